@@ -1,0 +1,19 @@
+// The text form of numbers in lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavrel {
+
+// A sign place ("-" or a blank), the decimal digits of the magnitude without
+// leading zeros, and one blank: 5 gives " 5 ", -3 gives "-3 ", 0 gives " 0 ".
+// 16- and 32-bit values widen with their sign; the most negative values are
+// written in full.
+std::string FormatNumber(std::int64_t value);
+
+// Appends the decimal digits of `value` (with "-" in front when negative),
+// nothing else.
+void AppendDecimal(std::string& out, std::int64_t value);
+
+}  // namespace tavrel

@@ -1,0 +1,62 @@
+#include "core/log_channel.hpp"
+
+namespace tavrel {
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr OpenMode kAppendMode{.write = true, .append = true};
+
+}  // namespace
+
+void LogChannel::OpenLog(std::string_view name) {
+  if (open_) return;
+  name = name.substr(0, kernel_.Limits().log_name);
+  DosResult<Handle> opened = kernel_.Open(name, kAppendMode);
+  if (opened.error == DosError::kFileNotFound) {
+    opened = kernel_.CreateNew(name, kAppendMode);
+    // Another run may have created the log in between: use theirs.
+    if (opened.error == DosError::kFileExists) {
+      opened = kernel_.Open(name, kAppendMode);
+    }
+  }
+  if (!opened.ok()) return;
+  handle_ = opened.value;
+  open_ = true;
+  RemoveTrailingCtrlZ();
+}
+
+void LogChannel::RemoveTrailingCtrlZ() {
+  auto last_byte_is_ctrl_z = [this](std::uint64_t end) {
+    char byte = 0;
+    return end > 0 &&
+           kernel_.Seek(handle_, static_cast<std::int64_t>(end - 1),
+                        SeekOrigin::kStart)
+               .ok() &&
+           kernel_.Read(handle_, &byte, 1).value == 1 && byte == kCtrlZ;
+  };
+  DosResult<std::uint64_t> end = kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+  if (!end.ok() || !last_byte_is_ctrl_z(end.value)) return;
+  // Other runs may be appending to the same log: cut the Ctrl-Z bytes only
+  // while holding the file, and look at the end again once it is held, so
+  // that no line another run has written since is cut away.
+  if (kernel_.Lock(handle_) != DosError::kNone) return;
+  end = kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+  if (end.ok()) {
+    std::uint64_t keep = end.value;
+    while (last_byte_is_ctrl_z(keep)) --keep;
+    if (keep != end.value) kernel_.Truncate(handle_, keep);
+  }
+  kernel_.Unlock(handle_);
+}
+
+void LogChannel::CloseLog() {
+  if (!open_) return;
+  kernel_.Close(handle_);
+  open_ = false;
+}
+
+void LogChannel::Write(std::string_view bytes) {
+  if (open_) kernel_.Write(handle_, bytes);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,46 @@
+#include "core/log_header.hpp"
+
+namespace tavrel {
+namespace {
+
+void AppendTwoDigits(std::string& out, unsigned value) {
+  out.push_back(static_cast<char>('0' + value / 10 % 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
+
+}  // namespace
+
+std::string FormatDateTime(const DateTime& moment) {
+  std::string text;
+  AppendTwoDigits(text, moment.month);
+  text.push_back('-');
+  AppendTwoDigits(text, moment.day);
+  text.push_back('-');
+  AppendTwoDigits(text, moment.year / 100);
+  AppendTwoDigits(text, moment.year);
+  text.push_back(' ');
+  AppendTwoDigits(text, moment.hour);
+  text.push_back(':');
+  AppendTwoDigits(text, moment.minute);
+  text.push_back(':');
+  AppendTwoDigits(text, moment.second);
+  return text;
+}
+
+void TimeOfDayFromTicks(std::uint32_t ticks, DateTime& moment) {
+  const std::uint64_t seconds =
+      static_cast<std::uint64_t>(ticks) * 65536 / 1193180;
+  moment.hour = static_cast<std::uint8_t>(seconds / 3600);
+  moment.minute = static_cast<std::uint8_t>(seconds / 60 % 60);
+  moment.second = static_cast<std::uint8_t>(seconds % 60);
+}
+
+void WriteLogHeader(RunContext& run, std::string_view log_file_name) {
+  run.output.log().OpenLog(log_file_name);
+  run.output.ReportLine({std::string(79, '=')});
+  run.output.ShowLine({FormatDateTime(run.kernel.ReadClock())});
+  run.output.LogLine({FormatDateTime(run.kernel.ReadClock())});
+  run.output.ReportLine({run.state.CommandTail});
+}
+
+}  // namespace tavrel

@@ -1,0 +1,40 @@
+#include "core/output.hpp"
+
+#include "core/format_number.hpp"
+
+namespace tavrel {
+
+void OutputItem::AppendTo(std::string& line) const {
+  if (is_number_) {
+    line += FormatNumber(number_);
+  } else {
+    line += text_;
+  }
+}
+
+std::string FormLine(Items items) {
+  std::string line;
+  for (const OutputItem& item : items) item.AppendTo(line);
+  line += "\r\n";
+  return line;
+}
+
+void Output::ShowLine(Items items) {
+  // A screen that cannot be written to (closed, a pipe nobody reads) is
+  // skipped; the line still goes to the log where the caller asks for it.
+  kernel_.Write(kStandardOutput, FormLine(items));
+}
+
+void Output::LogLine(Items items) { log_.Write(FormLine(items)); }
+
+void Output::ReportLine(Items items) {
+  const std::string line = FormLine(items);
+  kernel_.Write(kStandardOutput, line);
+  log_.Write(line);
+}
+
+std::uint8_t EndRun(std::int16_t level) {
+  return static_cast<std::uint8_t>(level & 0xFF);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,70 @@
+// The output layer: every line the program shows or logs passes through it.
+//
+// A line is a sequence of items followed by carriage return and line feed,
+// on both destinations, whatever the host's own convention. It is formed in
+// memory and handed to each destination in one write, the screen (standard
+// output) first and then the log, so a line is whole on the screen and in
+// the log before anything the program does next, and lines of runs sharing a
+// log stay whole. Failed writes are skipped without a word (the error
+// policy): no failure here stops the run or changes its exit code.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/log_channel.hpp"
+#include "platform/dos_kernel.hpp"
+
+namespace tavrel {
+
+// One item of a line: a text written byte for byte, or a number written as
+// FormatNumber writes it.
+class OutputItem {
+ public:
+  OutputItem(std::string_view text) : text_(text) {}  // NOLINT: implicit
+  OutputItem(const char* text) : text_(text) {}        // NOLINT: implicit
+  OutputItem(const std::string& text) : text_(text) {}  // NOLINT: implicit
+  template <typename Integer,
+            std::enable_if_t<std::is_integral_v<Integer>, int> = 0>
+  OutputItem(Integer number)  // NOLINT: implicit
+      : is_number_(true), number_(static_cast<std::int64_t>(number)) {}
+
+  void AppendTo(std::string& line) const;
+
+ private:
+  std::string_view text_;
+  bool is_number_ = false;
+  std::int64_t number_ = 0;
+};
+
+using Items = std::initializer_list<OutputItem>;
+
+// The two destinations of a run: the screen and the log channel.
+class Output {
+ public:
+  Output(DosKernel& kernel, LogChannel& log) : kernel_(kernel), log_(log) {}
+
+  // The items and the end of line to the screen alone.
+  void ShowLine(Items items);
+  // The items and the end of line to the log alone.
+  void LogLine(Items items);
+  // ShowLine, then LogLine with the same items.
+  void ReportLine(Items items);
+
+  LogChannel& log() { return log_; }
+
+ private:
+  DosKernel& kernel_;
+  LogChannel& log_;
+};
+
+// The text of a line: the items one after another, then CR LF.
+std::string FormLine(Items items);
+
+// The process's exit status for an exit level: its low 8 bits.
+std::uint8_t EndRun(std::int16_t level);
+
+}  // namespace tavrel

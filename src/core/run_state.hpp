@@ -1,0 +1,64 @@
+// The program-wide record of one run, and what the parts of a run share.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/output.hpp"
+#include "dos/service_layer.hpp"
+#include "platform/dos_kernel.hpp"
+
+namespace tavrel {
+
+inline constexpr int kMaxArgs = 40;
+
+// One word of the command tail and where it starts in the tail (1-based).
+struct Argument {
+  std::string text;
+  std::size_t start = 0;
+};
+
+// The words of the command tail, numbered from 1 as the switches count them.
+struct ArgumentList {
+  std::array<Argument, kMaxArgs> slots;
+
+  const std::string& Word(int index) const { return slots[index - 1].text; }
+  const Argument& at(int index) const { return slots[index - 1]; }
+  Argument& at(int index) { return slots[index - 1]; }
+};
+
+// The parts, flags and check results of an /O switch.
+struct LogLocation {
+  std::string Drive;
+  std::string Dir;
+  std::string File;
+  bool DriveGiven = false;
+  bool DirGiven = false;
+  bool DriveOk = false;
+  std::int16_t DirOk = 0;
+};
+
+struct RunState {
+  std::string LogFileName = "tavrel.log";
+  tavrel::ArgumentList ArgumentList;
+  int ArgCount = 0;
+  static constexpr int MaxArgs = kMaxArgs;
+  tavrel::LogLocation LogLocation;
+  std::int16_t ExitLevel = 0;
+  std::string CommandTail;
+  static constexpr std::string_view Version = "1.0";
+};
+
+// What every step of a run works with: the system, the two destinations of
+// lines, the service layer and the run's state.
+struct RunContext {
+  DosKernel& kernel;
+  Output& output;
+  ServiceLayer& services;
+  RunState& state;
+};
+
+}  // namespace tavrel

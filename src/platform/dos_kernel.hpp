@@ -1,0 +1,221 @@
+// The kernel: the program's whole view of the operating system, in DOS terms.
+//
+// Everything above src/platform/ reaches the system only through this
+// interface: handles, the clock, drives and directories, directory searches,
+// the critical-error hook and child programs. Each host (POSIX, Windows, a
+// real DOS) implements it in one backend file; tests use the in-memory DOS
+// machine of src/testing/. No OS header may be included here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// DOS error codes, as the system reports why a call failed.
+enum class DosError : std::uint16_t {
+  kNone = 0,
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kNotEnoughMemory = 8,
+  kBadEnvironment = 10,
+  kBadFormat = 11,
+  kInvalidAccess = 12,
+  kInvalidDrive = 15,
+  kNoMoreFiles = 18,
+  kWriteProtected = 19,
+  kNotReady = 21,
+  kGeneralFailure = 31,
+  kLockViolation = 33,
+  kFileExists = 80,
+  kFailOnCriticalError = 83,
+};
+
+// The outcome of a call that yields a value: `value` is meaningful only when
+// `error` is kNone.
+template <typename T>
+struct DosResult {
+  DosError error = DosError::kNone;
+  T value{};
+
+  bool ok() const { return error == DosError::kNone; }
+};
+
+// A file handle as DOS numbers them.
+using Handle = int;
+inline constexpr Handle kStandardOutput = 1;
+
+// How a file is opened.
+struct OpenMode {
+  bool write = false;   // read and write rather than read only
+  bool append = false;  // every write goes to the current end of the file
+};
+
+enum class SeekOrigin { kStart, kCurrent, kEnd };
+
+// Date and time of day as the system clock gives them (local time).
+struct DateTime {
+  std::uint16_t year = 1980;
+  std::uint8_t month = 1;
+  std::uint8_t day = 1;
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+};
+
+// The answer of disk-free-space (function 36h), in clusters. A host whose
+// file systems do not fit 16-bit cluster counts gives `available_bytes`
+// instead, the true byte count available to the caller.
+struct DiskFreeSpace {
+  std::uint16_t sectors_per_cluster = 0xFFFF;  // FFFFh: the drive is invalid
+  std::uint16_t available_clusters = 0;
+  std::uint16_t bytes_per_sector = 0;
+  std::uint16_t total_clusters = 0;
+  std::optional<std::uint64_t> available_bytes;
+};
+
+// Directory-entry attribute bits.
+inline constexpr std::uint8_t kAttrReadOnly = 0x01;
+inline constexpr std::uint8_t kAttrHidden = 0x02;
+inline constexpr std::uint8_t kAttrSystem = 0x04;
+inline constexpr std::uint8_t kAttrVolumeLabel = 0x08;
+inline constexpr std::uint8_t kAttrDirectory = 0x10;
+inline constexpr std::uint8_t kAttrArchive = 0x20;
+
+// Where a running directory search stands; each kernel keeps its own kind
+// (DOS keeps it in the reserved bytes of the find-data record).
+class SearchState {
+ public:
+  virtual ~SearchState() = default;
+};
+
+// The find-data record that find first / find next fill for each entry.
+struct SearchRecord {
+  std::unique_ptr<SearchState> state;  // owned by the kernel's search
+  std::uint8_t attribute = 0;
+  std::uint16_t time = 0;  // hour bits 15-11, minute 10-5, seconds/2 4-0
+  std::uint16_t date = 0;  // year-1980 bits 15-9, month 8-5, day 4-0
+  std::int64_t size = 0;   // a DOS kernel sign-extends its 32-bit field
+  std::string name;        // whole, as the system names the entry
+  // The calendar year when the date word cannot hold it (a host file dated
+  // before 1980 or after 2107); the year bits of `date` are then 0.
+  std::optional<std::uint16_t> host_year;
+};
+
+// What a critical-error handler answers the system.
+enum class CriticalErrorAnswer : std::uint8_t {
+  kIgnore = 0,
+  kRetry = 1,
+  kAbort = 2,
+  kFail = 3,
+};
+
+// The critical-error vector (interrupt 24h): the handler that a device error
+// (drive not ready, no medium, unreadable disk) calls. A null `handler` means
+// the system's own handling, which asks the user.
+struct CriticalErrorVector {
+  CriticalErrorAnswer (*handler)(void* context) = nullptr;
+  void* context = nullptr;
+};
+
+// Sizes of the system's buffers. A host without such a limit says kNoLimit.
+struct KernelLimits {
+  static constexpr std::size_t kNoLimit =
+      std::numeric_limits<std::size_t>::max();
+
+  std::size_t path_text = 64;      // a path handed to a directory service
+  std::size_t log_name = 79;       // the name the log is opened by
+  std::size_t program_name = 64;   // a child program's file name
+  std::size_t argument_text = 79;  // a child program's argument text
+  std::size_t command_tail = 127;  // the program's own command tail
+};
+
+class DosKernel {
+ public:
+  virtual ~DosKernel() = default;
+
+  // --- handles ---
+
+  // Writes the bytes in one call; the count written is less than the size
+  // when the disk is full. An empty write writes nothing.
+  virtual DosResult<std::size_t> Write(Handle handle,
+                                       std::string_view bytes) = 0;
+  // Opens an existing file (function 3Dh).
+  virtual DosResult<Handle> Open(std::string_view path, OpenMode mode) = 0;
+  // Creates a new empty ordinary file and opens it; fails with kFileExists
+  // when the name is taken (function 5Bh), so it never truncates a file.
+  virtual DosResult<Handle> CreateNew(std::string_view path, OpenMode mode) = 0;
+  virtual DosError Close(Handle handle) = 0;
+  // Reads up to `size` bytes at the file position; 0 at the end of the file.
+  virtual DosResult<std::size_t> Read(Handle handle, char* buffer,
+                                      std::size_t size) = 0;
+  // Moves the file position; gives the new position from the start.
+  virtual DosResult<std::uint64_t> Seek(Handle handle, std::int64_t offset,
+                                        SeekOrigin origin) = 0;
+  // Cuts the file to `size` bytes.
+  virtual DosError Truncate(Handle handle, std::uint64_t size) = 0;
+  // Takes the whole file for this process alone against other processes
+  // that lock it too, waiting while another holds it; Unlock gives it back.
+  virtual DosError Lock(Handle handle) = 0;
+  virtual DosError Unlock(Handle handle) = 0;
+
+  // --- clock ---
+
+  // The local date and time of day, to the whole second, in one reading.
+  virtual DateTime ReadClock() = 0;
+
+  // --- drives and directories ---
+
+  // The current drive (function 19h): 0 for A, 1 for B and so on.
+  virtual std::uint8_t GetCurrentDrive() = 0;
+  // Selects the current drive (function 0Eh, 0 for A); a number that names
+  // no drive leaves the current drive as it was. Reads no disk.
+  virtual void SelectDrive(std::uint8_t drive) = 0;
+  // The current directory of a drive (function 47h; 0 the current drive,
+  // 1 for A): without drive and without leading "\", "" for the root.
+  virtual DosResult<std::string> GetCurrentDirectory(std::uint8_t drive) = 0;
+  // Free space of a drive (function 36h; 0 the current drive, 1 for A).
+  virtual DiskFreeSpace GetDiskFreeSpace(std::uint8_t drive) = 0;
+  // Free bytes of the file system that holds a host path; kInvalidFunction
+  // on a kernel that has no host paths (DOS).
+  virtual DosResult<std::uint64_t> GetFreeSpaceOfPath(
+      std::string_view path) = 0;
+
+  // --- directory search ---
+
+  // Find first matching entry (function 4Eh) for a path with wildcards in
+  // its last part and an attribute mask; fills the record.
+  virtual DosError FindFirst(std::string_view spec, std::uint8_t attributes,
+                             SearchRecord& record) = 0;
+  // Find next (function 4Fh), going on with the search in the record.
+  virtual DosError FindNext(SearchRecord& record) = 0;
+
+  // --- critical errors ---
+
+  virtual CriticalErrorVector GetCriticalErrorVector() = 0;
+  virtual void SetCriticalErrorVector(CriticalErrorVector vector) = 0;
+
+  // --- child programs ---
+
+  // Loads and runs a program file by name with a DOS-style argument text
+  // and waits for it (functions 4B00h and 4Dh). The value is the child's
+  // exit code: 0 to 255 from a DOS child; a host reports its own wider codes
+  // (128 + N for a POSIX child killed by signal N, 32-bit Windows codes).
+  virtual DosResult<std::int64_t> Exec(std::string_view program_name,
+                                       std::string_view argument_text) = 0;
+
+  // --- limits ---
+
+  virtual KernelLimits Limits() const = 0;
+};
+
+}  // namespace tavrel

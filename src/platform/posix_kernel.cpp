@@ -1,0 +1,234 @@
+#include "platform/posix_kernel.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/posix_path.hpp"
+
+namespace tavrel {
+namespace {
+
+constexpr std::uint8_t kDriveC = 2;
+
+// A DOS path as the host names it, or nothing for a drive other than C.
+std::optional<std::string> HostPathOf(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  return ToHostPath(path);
+}
+
+int OpenFlags(OpenMode mode) {
+  int flags = (mode.write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+  if (mode.append) flags |= O_APPEND;
+  return flags;
+}
+
+DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
+  const std::optional<std::string> host = HostPathOf(path);
+  if (!host) return {DosError::kPathNotFound, 0};
+  int fd;
+  do {
+    fd = ::open(host->c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {DosErrorFromErrno(errno), 0};
+  return {DosError::kNone, fd};
+}
+
+DosError LockWholeFile(Handle handle, short type) {
+  struct flock region {};
+  region.l_type = type;
+  region.l_whence = SEEK_SET;
+  region.l_start = 0;
+  region.l_len = 0;  // to the end of the file, however long it grows
+  int result;
+  do {
+    result = ::fcntl(handle, F_SETLKW, &region);
+  } while (result < 0 && errno == EINTR);
+  return result < 0 ? DosErrorFromErrno(errno) : DosError::kNone;
+}
+
+}  // namespace
+
+DosError DosErrorFromErrno(int error_number) {
+  switch (error_number) {
+    case 0:
+      return DosError::kNone;
+    case ENOENT:
+      return DosError::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return DosError::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosError::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+      return DosError::kAccessDenied;
+    case EBADF:
+      return DosError::kInvalidHandle;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+      return DosError::kNotEnoughMemory;
+    case ENOEXEC:
+      return DosError::kBadFormat;
+    case EEXIST:
+      return DosError::kFileExists;
+    case EINVAL:
+    case ESPIPE:
+      return DosError::kInvalidFunction;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return DosError::kNotReady;
+    default:
+      return DosError::kGeneralFailure;
+  }
+}
+
+bool IsDeviceError(int error_number) {
+  return error_number == EIO || error_number == ENXIO ||
+         error_number == ENODEV || error_number == ENOMEDIUM ||
+         error_number == EMEDIUMTYPE;
+}
+
+PosixKernel::PosixKernel() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      // open() takes the lowest free descriptor: this one.
+      ::open("/dev/null", O_RDWR | O_NOCTTY);
+    }
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+DosResult<std::size_t> PosixKernel::Write(Handle handle,
+                                          std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count =
+        ::write(handle, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      // A full disk takes what fits and no more; that counts as done.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+      if (written > 0) break;
+      return {DosErrorFromErrno(errno), 0};
+    }
+    if (count == 0) break;
+    written += static_cast<std::size_t>(count);
+  }
+  return {DosError::kNone, written};
+}
+
+DosResult<Handle> PosixKernel::Open(std::string_view path, OpenMode mode) {
+  return OpenHostFile(path, OpenFlags(mode));
+}
+
+DosResult<Handle> PosixKernel::CreateNew(std::string_view path,
+                                         OpenMode mode) {
+  return OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL);
+}
+
+DosError PosixKernel::Close(Handle handle) {
+  // The descriptor is gone after close() even when it reports EINTR.
+  return ::close(handle) < 0 && errno != EINTR ? DosErrorFromErrno(errno)
+                                               : DosError::kNone;
+}
+
+DosResult<std::size_t> PosixKernel::Read(Handle handle, char* buffer,
+                                         std::size_t size) {
+  ssize_t count;
+  do {
+    count = ::read(handle, buffer, size);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) return {DosErrorFromErrno(errno), 0};
+  return {DosError::kNone, static_cast<std::size_t>(count)};
+}
+
+DosResult<std::uint64_t> PosixKernel::Seek(Handle handle, std::int64_t offset,
+                                           SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::kStart     ? SEEK_SET
+                     : origin == SeekOrigin::kCurrent ? SEEK_CUR
+                                                      : SEEK_END;
+  const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
+  if (position < 0) return {DosErrorFromErrno(errno), 0};
+  return {DosError::kNone, static_cast<std::uint64_t>(position)};
+}
+
+DosError PosixKernel::Truncate(Handle handle, std::uint64_t size) {
+  int result;
+  do {
+    result = ::ftruncate(handle, static_cast<off_t>(size));
+  } while (result < 0 && errno == EINTR);
+  return result < 0 ? DosErrorFromErrno(errno) : DosError::kNone;
+}
+
+DosError PosixKernel::Lock(Handle handle) {
+  return LockWholeFile(handle, F_WRLCK);
+}
+
+DosError PosixKernel::Unlock(Handle handle) {
+  return LockWholeFile(handle, F_UNLCK);
+}
+
+DateTime PosixKernel::ReadClock() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  ::localtime_r(&now.tv_sec, &local);
+  DateTime moment;
+  moment.year = static_cast<std::uint16_t>(local.tm_year + 1900);
+  moment.month = static_cast<std::uint8_t>(local.tm_mon + 1);
+  moment.day = static_cast<std::uint8_t>(local.tm_mday);
+  moment.hour = static_cast<std::uint8_t>(local.tm_hour);
+  moment.minute = static_cast<std::uint8_t>(local.tm_min);
+  // A leap second (60) shows as 59: the line keeps its form.
+  moment.second = static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  return moment;
+}
+
+std::uint8_t PosixKernel::GetCurrentDrive() { return kDriveC; }
+
+void PosixKernel::SelectDrive(std::uint8_t) {
+  // C: is the only drive and always current.
+}
+
+DosResult<std::string> PosixKernel::GetCurrentDirectory(std::uint8_t drive) {
+  static_cast<void>(drive);
+  return {DosError::kInvalidDrive, {}};
+}
+
+DiskFreeSpace PosixKernel::GetDiskFreeSpace(std::uint8_t drive) {
+  static_cast<void>(drive);
+  return DiskFreeSpace{};
+}
+
+DosResult<std::uint64_t> PosixKernel::GetFreeSpaceOfPath(
+    std::string_view path) {
+  static_cast<void>(path);
+  return {DosError::kInvalidFunction, 0};
+}
+
+void PosixKernel::RaiseCriticalError() {
+  if (vector_.handler != nullptr) vector_.handler(vector_.context);
+}
+
+KernelLimits PosixKernel::Limits() const {
+  constexpr std::size_t kNone = KernelLimits::kNoLimit;
+  return KernelLimits{kNone, kNone, kNone, kNone, kNone};
+}
+
+}  // namespace tavrel

@@ -1,0 +1,179 @@
+// An in-memory DOS machine for tests.
+//
+// Drives with directory trees, files with attributes, sizes, dates and
+// times; handles; a clock the test sets; a removable drive with no medium
+// whose every access raises a critical error; child programs registered as
+// callbacks; DOS limits; and a record of what happened (every write, every
+// time the system's own critical-error prompt would have appeared).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_kernel.hpp"
+
+namespace tavrel {
+
+// The FAT date and time words of a directory entry.
+constexpr std::uint16_t FatDate(int year, int month, int day) {
+  return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+constexpr std::uint16_t FatTime(int hour, int minute, int second) {
+  return static_cast<std::uint16_t>((hour << 11) | (minute << 5) |
+                                    (second / 2));
+}
+
+// How a file of the fake machine is made.
+struct FakeFileOptions {
+  std::uint8_t attributes = kAttrArchive;
+  std::uint16_t date = FatDate(1991, 6, 14);
+  std::uint16_t time = FatTime(12, 0, 0);
+  // The size a search reports; the content's length when not set.
+  std::optional<std::int64_t> size;
+};
+
+class FakeKernel : public DosKernel {
+ public:
+  using FileOptions = FakeFileOptions;
+
+  // One write the program made: to "screen" or to a file by its name.
+  struct WriteEvent {
+    std::string destination;
+    std::string bytes;
+  };
+
+  // A child program: gets the kernel and its argument text, gives its exit
+  // code.
+  using Program = std::function<std::int64_t(FakeKernel&, std::string_view)>;
+
+  // A: removable with no medium, C: fixed and current (at its root), D:
+  // fixed; no other drive. The clock stands at 03-02-1992 09:05:07.
+  FakeKernel();
+  ~FakeKernel() override;
+
+  // --- setting up the machine (paths are DOS paths with a drive) ---
+  void AddDrive(char letter);
+  void RemoveDrive(char letter);
+  void SetNoMedium(char letter, bool no_medium);
+  // Adds a directory and any missing parents.
+  void AddDirectory(std::string_view path);
+  // Adds (or replaces the content of) a file; missing parents are added.
+  void AddFile(std::string_view path, std::string_view content = {},
+               const FileOptions& options = {});
+  void AddVolumeLabel(char letter, std::string_view label);
+  void SetAttributes(std::string_view path, std::uint8_t attributes);
+  bool Remove(std::string_view path);
+  void SetCurrentDrive(char letter);
+  // `directory` as "\WORK\SUB" or "WORK\SUB"; added when missing.
+  void SetCurrentDirectory(char letter, std::string_view directory);
+  void SetFreeSpace(char letter, std::uint16_t sectors_per_cluster,
+                    std::uint16_t bytes_per_sector,
+                    std::uint16_t available_clusters,
+                    std::uint16_t total_clusters = 0xFFFE);
+  // The disk of `letter` takes only `bytes` more bytes (nullopt: no limit).
+  void SetBytesLeft(char letter, std::optional<std::uint64_t> bytes);
+  // At most `count` files open at once besides the standard handles.
+  void SetMaxOpenFiles(int count) { max_open_files_ = count; }
+  void SetStandardOutputFails(bool fails) { stdout_fails_ = fails; }
+  void SetClock(const DateTime& moment) { clock_ = moment; }
+  // Every clock reading moves the clock on by this many seconds.
+  void SetClockStep(int seconds) { clock_step_ = seconds; }
+  void SetLimits(const KernelLimits& limits) { limits_ = limits; }
+  // Registers a child program under its file path (the file is added).
+  void RegisterProgram(std::string_view path, Program program);
+  // Makes starting the program at `path` fail with `error`.
+  void SetExecError(std::string_view path, DosError error);
+  // Called at every find first with its number (1, 2, ...), before the
+  // search looks at the directory; lets a test change it between searches.
+  void SetFindFirstHook(std::function<void(int)> hook) {
+    find_first_hook_ = std::move(hook);
+  }
+
+  // --- what happened ---
+  const std::string& screen() const { return screen_; }
+  std::optional<std::string> FileContent(std::string_view path) const;
+  bool Exists(std::string_view path) const;
+  const std::vector<WriteEvent>& writes() const { return writes_; }
+  // Times the system's own critical-error prompt would have asked the user.
+  int system_prompts() const { return system_prompts_; }
+  int open_files() const;
+  CriticalErrorVector critical_error_vector() const { return vector_; }
+  struct ExecCall {
+    std::string program_name;
+    std::string argument_text;
+  };
+  const std::vector<ExecCall>& exec_calls() const { return exec_calls_; }
+
+  // --- DosKernel ---
+  DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
+  DosResult<Handle> Open(std::string_view path, OpenMode mode) override;
+  DosResult<Handle> CreateNew(std::string_view path, OpenMode mode) override;
+  DosError Close(Handle handle) override;
+  DosResult<std::size_t> Read(Handle handle, char* buffer,
+                              std::size_t size) override;
+  DosResult<std::uint64_t> Seek(Handle handle, std::int64_t offset,
+                                SeekOrigin origin) override;
+  DosError Truncate(Handle handle, std::uint64_t size) override;
+  DosError Lock(Handle handle) override;
+  DosError Unlock(Handle handle) override;
+  DateTime ReadClock() override;
+  std::uint8_t GetCurrentDrive() override { return current_drive_; }
+  void SelectDrive(std::uint8_t drive) override;
+  DosResult<std::string> GetCurrentDirectory(std::uint8_t drive) override;
+  DiskFreeSpace GetDiskFreeSpace(std::uint8_t drive) override;
+  DosResult<std::uint64_t> GetFreeSpaceOfPath(std::string_view path) override;
+  DosError FindFirst(std::string_view spec, std::uint8_t attributes,
+                     SearchRecord& record) override;
+  DosError FindNext(SearchRecord& record) override;
+  CriticalErrorVector GetCriticalErrorVector() override { return vector_; }
+  void SetCriticalErrorVector(CriticalErrorVector vector) override {
+    vector_ = vector;
+  }
+  DosResult<std::int64_t> Exec(std::string_view program_name,
+                               std::string_view argument_text) override;
+  KernelLimits Limits() const override { return limits_; }
+
+  struct Node;
+  struct Drive;
+
+ private:
+  struct OpenFile;
+  struct Resolved;
+
+  Resolved Resolve(std::string_view path) const;
+  Node* Parent(const Resolved& resolved) const;
+  Node* Find(const Resolved& resolved) const;
+  Node& MakeDirectories(std::string_view path);
+  OpenFile* Lookup(Handle handle);
+  DosResult<Handle> AddHandle(Node& node, int drive, OpenMode mode);
+  // A device error on a drive: asks the installed handler, or counts a
+  // system prompt when none is installed (the user is taken to answer
+  // "fail"). True when the call should go on as if it had worked.
+  bool RaiseCriticalError();
+  std::string CanonicalPath(const Resolved& resolved) const;
+
+  std::vector<std::unique_ptr<Drive>> drives_;  // 26, A to Z
+  std::uint8_t current_drive_ = 2;
+  std::vector<std::unique_ptr<OpenFile>> open_;
+  int max_open_files_ = 15;
+  bool stdout_fails_ = false;
+  DateTime clock_{1992, 3, 2, 9, 5, 7};
+  int clock_step_ = 0;
+  KernelLimits limits_;
+  CriticalErrorVector vector_;
+  int system_prompts_ = 0;
+  std::string screen_;
+  std::vector<WriteEvent> writes_;
+  struct RegisteredProgram;
+  std::vector<RegisteredProgram> programs_;
+  std::vector<ExecCall> exec_calls_;
+  std::function<void(int)> find_first_hook_;
+  int find_first_calls_ = 0;
+};
+
+}  // namespace tavrel

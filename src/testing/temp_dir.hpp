@@ -1,0 +1,35 @@
+// A temporary directory for tests that touch the host's file system,
+// removed with everything in it when the object goes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The directory's absolute path, without a trailing "/".
+  const std::string& path() const { return path_; }
+  // `name` below the directory.
+  std::string Path(std::string_view name) const;
+
+  // Writes a file (parents must exist); returns its path.
+  std::string WriteFile(std::string_view name, std::string_view content) const;
+  // The file's bytes, or "<missing>" when it cannot be read.
+  std::string ReadFile(std::string_view name) const;
+  void MakeDirectory(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// The whole content of a host file, or "<missing>".
+std::string ReadHostFile(const std::string& path);
+
+}  // namespace tavrel

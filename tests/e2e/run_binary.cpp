@@ -1,0 +1,87 @@
+#include "run_binary.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace tavrel {
+
+std::string TavrelBinary() { return TAVREL_BINARY; }
+
+std::string HelperPath(const std::string& name) {
+  return std::string(TAVREL_HELPERS_DIR) + "/" + name;
+}
+
+std::string BannerLine() {
+  return "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
+         "developers.\r\n";
+}
+
+RunOptions InDirectory(const std::string& directory) {
+  RunOptions options;
+  options.working_directory = directory;
+  return options;
+}
+
+RunResult RunBinary(const std::string& program,
+                    const std::vector<std::string>& arguments,
+                    const RunOptions& options) {
+  int out[2];
+  if (::pipe(out) != 0) std::abort();
+  if (options.stdout_kind == StdoutKind::kBrokenPipe) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!options.working_directory.empty() &&
+        ::chdir(options.working_directory.c_str()) != 0) {
+      ::_exit(126);
+    }
+    switch (options.stdout_kind) {
+      case StdoutKind::kPipe:
+      case StdoutKind::kBrokenPipe:
+        ::dup2(out[1], 1);
+        break;
+      case StdoutKind::kClosed:
+        ::close(1);
+        break;
+      case StdoutKind::kFile: {
+        const int fd = ::open(options.stdout_file.c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::close(fd);
+        break;
+      }
+    }
+    if (out[0] >= 0) ::close(out[0]);
+    ::close(out[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  RunResult result;
+  if (out[0] >= 0) {
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(out[0], buffer, sizeof buffer)) > 0) {
+      result.output.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(out[0]);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace tavrel
