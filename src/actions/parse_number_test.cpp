@@ -189,6 +189,7 @@ TEST(ParseNumberTest, ExactResults) {
       {"2e-308", 0x000E61ACF033D1A5},  // the nearest double is ...1A4
       {"0.01e-306", 0x000730D67819E8D2},
       {"1E400", 0x3FF0000000000000},
+      {"-E5", 0x0000000000000000},  // no digit: a plain 0, whatever the sign
   };
   for (const BitsCase& c : cases) {
     EXPECT_EQ(ToBits(ParseNumber(c.text)), c.bits)

@@ -1,7 +1,39 @@
 #include "actions/switch_dispatch.hpp"
 
-namespace tavrel {
+#include "actions/exit_level.hpp"
+#include "actions/file_listing.hpp"
+#include "actions/free_space_report.hpp"
+#include "actions/run_and_log.hpp"
 
-void DispatchSwitches(RunContext& run) { static_cast<void>(run); }
+namespace tavrel {
+namespace {
+
+bool KeyIs(std::string_view key, char upper) {
+  return key[0] == '/' && (key[1] == upper || key[1] == upper + 32);
+}
+
+}  // namespace
+
+void DispatchSwitches(RunContext& run) {
+  const int count = run.state.ArgCount;
+  for (int index = 1; index <= count; ++index) {
+    const std::string& word = run.state.ArgumentList.Word(index);
+    if (word.size() < 2 || word.find('/') == std::string::npos) continue;
+    const std::string_view key(word.data(), 2);
+    if (KeyIs(key, 'A')) {
+      ReportFreeSpace(run, index);
+    } else if (KeyIs(key, 'D')) {
+      ReportMatchingFiles(run, index);
+    } else if (KeyIs(key, 'E')) {
+      SetExitLevel(run, index);
+    } else if (KeyIs(key, 'R') || KeyIs(key, 'N')) {
+      RunAndLog(run, index,
+                KeyIs(key, 'R') ? RunForm::kKeepExitCode : RunForm::kLogOnly);
+      // The rest of the command tail is the child's own command line: its
+      // words are the child's arguments, never switches of this run.
+      return;
+    }
+  }
+}
 
 }  // namespace tavrel
