@@ -8,22 +8,28 @@
 namespace tavrel {
 
 enum class StdoutKind {
-  kPipe,         // captured
-  kClosed,       // descriptor 1 closed
-  kBrokenPipe,   // a pipe whose reading end is closed before the run
-  kFile,         // redirected to `stdout_file`
+  kPipe,        // captured
+  kClosed,      // descriptor 1 closed
+  kBrokenPipe,  // a pipe whose reading end is closed before the run
+  kFile,        // redirected to `stdout_file`
 };
 
 struct RunOptions {
   std::string working_directory;  // empty: the test's own
   StdoutKind stdout_kind = StdoutKind::kPipe;
   std::string stdout_file;
+  // Descriptors closed in the child before the program starts, besides
+  // what stdout_kind does to descriptor 1.
+  std::vector<int> closed_descriptors;
+  // Run under this group and user id (set in the child); -1: unchanged.
+  int group_id = -1;
+  int user_id = -1;
 };
 
 struct RunResult {
-  int exit_code = -1;      // 0 to 255 for a normal end
-  int signal = 0;          // the signal that ended it, or 0
-  std::string output;      // standard output (kPipe only)
+  int exit_code = -1;  // 0 to 255 for a normal end
+  int signal = 0;      // the signal that ended it, or 0
+  std::string output;  // standard output (kPipe only)
 };
 
 // Options for a run in `directory` with standard output captured.

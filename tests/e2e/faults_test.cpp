@@ -1,0 +1,203 @@
+// The built program under faults of its surroundings: a log that cannot be
+// written or opened, a screen that is closed or whose reader has gone, and
+// (in the tests further down) children and directories that fail. Each case
+// checks the exact bytes that remain on the screen and in the log, and the
+// exit code.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "run_binary.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace tavrel {
+namespace {
+
+constexpr std::string_view kSeparator =
+    "=========================================================================="
+    "====="
+    "\r\n";
+
+bool IsDateLine(std::string_view line) {
+  constexpr std::string_view kForm = "00-00-0000 00:00:00";
+  if (line.size() != kForm.size()) return false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if ((kForm[i] == '0') != digit) return false;
+    if (!digit && line[i] != kForm[i]) return false;
+  }
+  return true;
+}
+
+// `text` with every date and time line replaced by "<date>", so that whole
+// outputs can be compared byte for byte.
+std::string MaskDates(std::string_view text) {
+  std::string masked;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    end = end == std::string_view::npos ? text.size() : end;
+    const std::string_view line = text.substr(start, end - start);
+    masked += IsDateLine(line) ? "<date>" : line;
+    masked += text.substr(end, 2);
+    start = end + 2;
+  }
+  return masked;
+}
+
+// A log entry as written for the command tail `tail`, with its date line
+// masked, followed by the `lines` of the run (each without CR LF).
+std::string Entry(std::string_view tail,
+                  std::initializer_list<std::string_view> lines = {}) {
+  std::string entry(kSeparator);
+  entry += "<date>\r\n";
+  entry += tail;
+  entry += "\r\n";
+  for (std::string_view line : lines) {
+    entry += line;
+    entry += "\r\n";
+  }
+  return entry;
+}
+
+// The run every log fault test makes: a few words and an exit level, so that
+// the exit code shows that the run went on to its end.
+const std::vector<std::string> kWords = {"Nightly", "backup", "/E:7"};
+const std::string kTail = "Nightly backup /E:7";
+const std::string kExitLine = "ERRORLEVEL set on exit is:  7 ";
+
+class LogFaultTest : public ::testing::Test {
+ protected:
+  RunResult Run(RunOptions options = {}) {
+    if (options.working_directory.empty()) {
+      options.working_directory = dir_.path();
+    }
+    return RunBinary(TavrelBinary(), kWords, options);
+  }
+  std::string Log() const { return dir_.ReadFile("tavrel.log"); }
+
+  // The screen of a run whose log copies all went nowhere: every line
+  // is still there.
+  static std::string FullScreen() {
+    return BannerLine() + Entry(kTail, {kExitLine});
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(LogFaultTest, LogOnAFullDeviceKeepsTheScreenAndTheExitCode) {
+  ASSERT_EQ(::symlink("/dev/full", dir_.Path("tavrel.log").c_str()), 0);
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  // The link still names the device; nothing else was created.
+  struct stat info {};
+  ASSERT_EQ(::lstat(dir_.Path("tavrel.log").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// A file system of one page (4096 bytes) mounted for the test: the log
+// holds exactly what fitted, cut in the middle of a line, and a later run
+// neither fails nor changes it.
+class FullFileSystemTest : public LogFaultTest {
+ protected:
+  void SetUp() override {
+    mount_point_ = dir_.Path("small");
+    dir_.MakeDirectory("small");
+    if (::mount("tavrel-test", mount_point_.c_str(), "tmpfs", 0,
+                "size=4k,mode=0777") != 0) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here ("
+                   << std::strerror(errno)
+                   << "); needs root with CAP_SYS_ADMIN";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
+  }
+
+  std::string mount_point_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullFileSystemTest, LogHoldsWhatFittedAndTheRunGoesOn) {
+  const std::string before(4000, 'x');
+  dir_.WriteFile("small/tavrel.log", before);
+  RunOptions options;
+  options.working_directory = mount_point_;
+  const RunResult result = Run(options);
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+
+  const std::string log = ReadHostFile(mount_point_ + "/tavrel.log");
+  ASSERT_EQ(log.size(), 4096u);
+  EXPECT_EQ(log.substr(0, 4000), before);
+  // 96 bytes fitted: the separator line and 15 bytes of the date line.
+  EXPECT_EQ(log.substr(4000, kSeparator.size()), kSeparator);
+  EXPECT_TRUE(IsDateLine(log.substr(4081) + "0:00")) << log.substr(4081);
+
+  const RunResult again = Run(options);
+  EXPECT_EQ(again.exit_code, 7);
+  EXPECT_EQ(MaskDates(again.output), FullScreen());
+  EXPECT_EQ(ReadHostFile(mount_point_ + "/tavrel.log"), log);
+}
+
+TEST_F(LogFaultTest, LogThatIsADirectoryIsLeftAlone) {
+  dir_.MakeDirectory("tavrel.log");
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  struct stat info {};
+  ASSERT_EQ(::stat(dir_.Path("tavrel.log").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(::rmdir(dir_.Path("tavrel.log").c_str()), 0) << "not empty";
+}
+
+// The log name leads into a directory that does not exist (here through a
+// dangling symbolic link): nothing is created anywhere.
+TEST_F(LogFaultTest, LogInAMissingDirectoryIsNotCreated) {
+  ASSERT_EQ(::symlink("nodir/tavrel.log", dir_.Path("tavrel.log").c_str()), 0);
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  struct stat info {};
+  EXPECT_NE(::stat(dir_.Path("nodir").c_str(), &info), 0);
+}
+
+// With descriptor 1 closed (and 0 and 2 as well) the log must not take the
+// lowest free descriptor and so become the screen: it would then hold
+// every line twice.
+TEST_F(LogFaultTest, ClosedStandardOutputNeverBecomesTheLog) {
+  const std::vector<int> kAlsoClosed[] = {{}, {0, 2}};
+  for (const std::vector<int>& also_closed : kAlsoClosed) {
+    RunOptions options;
+    options.stdout_kind = StdoutKind::kClosed;
+    options.closed_descriptors = also_closed;
+    const RunResult result = Run(options);
+    EXPECT_EQ(result.exit_code, 7);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(MaskDates(Log()), Entry(kTail, {kExitLine}));
+    ::unlink(dir_.Path("tavrel.log").c_str());
+  }
+}
+
+// A screen that is a pipe nobody reads: the program does not die of
+// SIGPIPE, the log is complete and the exit code is kept.
+TEST_F(LogFaultTest, BrokenPipeOnTheScreenKeepsTheLogAndTheExitCode) {
+  RunOptions options;
+  options.stdout_kind = StdoutKind::kBrokenPipe;
+  const RunResult result = Run(options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(Log()), Entry(kTail, {kExitLine}));
+}
+
+}  // namespace
+}  // namespace tavrel
