@@ -137,9 +137,15 @@ DosResult<Handle> PosixKernel::Open(std::string_view path, OpenMode mode) {
   return OpenHostFile(path, OpenFlags(mode));
 }
 
-DosResult<Handle> PosixKernel::CreateNew(std::string_view path,
-                                         OpenMode mode) {
-  return OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL);
+DosResult<Handle> PosixKernel::CreateNew(std::string_view path, OpenMode mode) {
+  DosResult<Handle> created =
+      OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL);
+  // Creating a name fails with ENOENT only when a directory on its way is
+  // missing.
+  if (created.error == DosError::kFileNotFound) {
+    created.error = DosError::kPathNotFound;
+  }
+  return created;
 }
 
 DosError PosixKernel::Close(Handle handle) {
@@ -196,7 +202,8 @@ DateTime PosixKernel::ReadClock() {
   moment.hour = static_cast<std::uint8_t>(local.tm_hour);
   moment.minute = static_cast<std::uint8_t>(local.tm_min);
   // A leap second (60) shows as 59: the line keeps its form.
-  moment.second = static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  moment.second =
+      static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
   return moment;
 }
 
