@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,12 @@ Lines RunLines(const std::string& command, const std::string& code,
   return lines;
 }
 
+struct CodeCase {
+  std::vector<std::string> arguments;
+  int exit_code;
+  Lines lines;  // on the screen and in the log
+};
+
 // Runs tavrel in a fresh directory that holds links to the helper programs,
 // so they can be named without a directory.
 class RunProgramEndToEnd : public ::testing::Test {
@@ -59,22 +67,29 @@ class RunProgramEndToEnd : public ::testing::Test {
     const RunResult result =
         RunBinary(TavrelBinary(), arguments, InDirectory(dir_.path()));
     EXPECT_EQ(result.signal, 0);
-    Lines screen = SplitLines(result.output);
-    Lines log = SplitLines(dir_.ReadFile("tavrel.log"));
-    EXPECT_GE(screen.size(), 4u);
-    EXPECT_GE(log.size(), 3u);
-    screen.erase(screen.begin(), screen.begin() + 4);
-    log.erase(log.begin(), log.begin() + 3);
-    return {result.exit_code, screen, log};
+    const auto after = [](Lines lines, std::size_t header) {
+      EXPECT_GE(lines.size(), header);
+      lines.erase(lines.begin(),
+                  lines.begin() + static_cast<std::ptrdiff_t>(
+                                      std::min(header, lines.size())));
+      return lines;
+    };
+    // The screen starts with the banner, the log entry with its header.
+    return {result.exit_code, after(SplitLines(result.output), 4),
+            after(SplitLines(dir_.ReadFile("tavrel.log")), 3)};
+  }
+
+  // One run with a fresh log: its exit status and its lines.
+  void Check(const CodeCase& c) {
+    SCOPED_TRACE(JoinArguments({c.arguments.begin(), c.arguments.end()}));
+    ::unlink(dir_.Path("tavrel.log").c_str());
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(outcome.screen, c.lines);
+    EXPECT_EQ(outcome.log, c.lines);
   }
 
   TempDir dir_;
-};
-
-struct CodeCase {
-  std::vector<std::string> arguments;
-  int exit_code;
-  Lines lines;  // on the screen and in the log
 };
 
 TEST_F(RunProgramEndToEnd, ExitCodesAndStartFailures) {
@@ -125,24 +140,13 @@ TEST_F(RunProgramEndToEnd, ExitCodesAndStartFailures) {
       {{"/N:nosuch"}, 0, RunLines("nosuch", "-254 ")},
       {{"/R:"}, 255, RunLines("", "-1 ", {}, true)},
   };
-  for (const CodeCase& c : cases) {
-    SCOPED_TRACE(JoinArguments({c.arguments.begin(), c.arguments.end()}));
-    ::unlink(dir_.Path("tavrel.log").c_str());
-    const Outcome outcome = Run(c.arguments);
-    EXPECT_EQ(outcome.exit_code, c.exit_code);
-    EXPECT_EQ(outcome.screen, c.lines);
-    EXPECT_EQ(outcome.log, c.lines);
-  }
+  for (const CodeCase& c : cases) Check(c);
   EXPECT_EQ(dir_.ReadFile("ran_by_a_shell"), "<missing>");
 }
 
 // A child ended by signal N ends with 128 + N, never as a success.
 TEST_F(RunProgramEndToEnd, ChildKilledBySignal) {
-  const struct {
-    std::vector<std::string> arguments;
-    int exit_code;
-    Lines lines;
-  } cases[] = {
+  const CodeCase cases[] = {
       {{"/R:kill_self", "9"}, 137, RunLines("kill_self 9", " 137 ", {}, true)},
       {{"/R:kill_self", "15"},
        143,
@@ -155,14 +159,7 @@ TEST_F(RunProgramEndToEnd, ChildKilledBySignal) {
       // has logged how the child ended.
       {{"/R:interrupt", "x"}, 130, RunLines("interrupt x", " 130 ", {}, true)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments[1]);
-    ::unlink(dir_.Path("tavrel.log").c_str());
-    const Outcome outcome = Run(c.arguments);
-    EXPECT_EQ(outcome.exit_code, c.exit_code);
-    EXPECT_EQ(outcome.screen, c.lines);
-    EXPECT_EQ(outcome.log, c.lines);
-  }
+  for (const CodeCase& c : cases) Check(c);
 }
 
 // Every argument reaches the child byte for byte: the command tail is
