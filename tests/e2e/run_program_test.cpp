@@ -99,6 +99,8 @@ TEST_F(RunProgramEndToEnd, ExitCodesAndStartFailures) {
   // is asked to try.
   dir_.WriteFile("script", "touch ran_by_a_shell\n");
   ::chmod(dir_.Path("script").c_str(), 0755);
+  dir_.WriteFile("orphan", "#!/nonexistent/interpreter\n");
+  ::chmod(dir_.Path("orphan").c_str(), 0755);
   const std::string absolute = HelperPath("exit_with");
   std::string dos_form = "C:" + absolute;
   for (char& c : dos_form) c = c == '/' ? '\\' : c;
@@ -137,6 +139,7 @@ TEST_F(RunProgramEndToEnd, ExitCodesAndStartFailures) {
       {{"/R:notexec"}, 5, RunLines("notexec", "-251 ", {}, true)},
       {{"/R:somedir"}, 5, RunLines("somedir", "-251 ", {}, true)},
       {{"/R:script"}, 11, RunLines("script", "-245 ", {}, true)},
+      {{"/R:orphan"}, 11, RunLines("orphan", "-245 ", {}, true)},
       {{"/N:nosuch"}, 0, RunLines("nosuch", "-254 ")},
       {{"/R:"}, 255, RunLines("", "-1 ", {}, true)},
   };
