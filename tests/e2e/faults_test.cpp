@@ -5,6 +5,7 @@
 // exit code.
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "run_binary.hpp"
 #include "testing/temp_dir.hpp"
@@ -197,6 +199,77 @@ TEST_F(LogFaultTest, BrokenPipeOnTheScreenKeepsTheLogAndTheExitCode) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, 7);
   EXPECT_EQ(MaskDates(Log()), Entry(kTail, {kExitLine}));
+}
+
+// Children that fail: the "Execute File" line is in the log before the
+// child starts, the closing lines after it ended, whatever became of it.
+class ChildFaultTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+// A child killed from outside (a supervisor's time limit, say) while it
+// runs: tavrel logs 128 + 9 and ends with that code.
+TEST_F(ChildFaultTest, ChildKilledFromOutsideIsLoggedWithItsSignal) {
+  const std::string helper = HelperPath("wait_for_kill");
+  const std::string pid_file = dir_.Path("child.pid");
+  const std::string command = helper + " " + pid_file;
+  std::thread killer([&pid_file] {
+    for (int tries = 0; tries < 3000; ++tries) {
+      const std::string pid = ReadHostFile(pid_file);
+      if (pid != "<missing>") {
+        ::kill(std::stoi(pid), SIGKILL);
+        return;
+      }
+      ::usleep(10000);
+    }
+  });
+  const RunResult result = RunBinary(TavrelBinary(), {"/R:" + helper, pid_file},
+                                     InDirectory(dir_.path()));
+  killer.join();
+  const std::string entry =
+      Entry("/R:" + command,
+            {"Execute File :" + command,
+             "Returned from File :" + command + " with ERRORCODE  137 ",
+             "ERRORLEVEL set on exit is:  137 "});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 137);
+  EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")), entry);
+}
+
+// A screen whose reader has gone: tavrel lives on, the child that writes
+// to it dies of SIGPIPE as it would without tavrel, and the log says so.
+TEST_F(ChildFaultTest, ChildWritingToABrokenScreenDiesOfSigpipe) {
+  const std::string command = HelperPath("print_args") + " hello";
+  RunOptions options = InDirectory(dir_.path());
+  options.stdout_kind = StdoutKind::kBrokenPipe;
+  const RunResult result = RunBinary(
+      TavrelBinary(), {"/R:" + HelperPath("print_args"), "hello"}, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 141);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")),
+            Entry("/R:" + command,
+                  {"Execute File :" + command,
+                   "Returned from File :" + command + " with ERRORCODE  141 ",
+                   "ERRORLEVEL set on exit is:  141 "}));
+}
+
+// A child that does not exist, with the screen closed as well: the log
+// holds the whole entry with the start failure, -256 + 2 (file not found),
+// and the exit code is its low byte.
+TEST_F(ChildFaultTest, MissingChildWithAClosedScreen) {
+  RunOptions options = InDirectory(dir_.path());
+  options.stdout_kind = StdoutKind::kClosed;
+  const RunResult result =
+      RunBinary(TavrelBinary(), {"nightly", "/R:nosuch.exe", "-q"}, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")),
+            Entry("nightly /R:nosuch.exe -q",
+                  {"Execute File :nosuch.exe -q",
+                   "Returned from File :nosuch.exe -q with ERRORCODE -254 ",
+                   "ERRORLEVEL set on exit is: -254 "}));
 }
 
 }  // namespace
