@@ -55,9 +55,10 @@ std::string GetCurrentDirectory(ServiceLayer& services,
   const auto answer = guard.GuardedDosCall(
       [&] { return services.kernel.GetCurrentDirectory(drive); });
   if (!answer || !answer->ok()) return {};
-  services.PathBuffer = "\\";
-  services.PathBuffer += answer->value;
-  return services.PathBuffer;
+  std::string& directory = services.PathBuffer;
+  directory.assign(1, '\\');
+  directory.append(answer->value);
+  return directory;
 }
 
 std::uint16_t CountDirectories(ServiceLayer& services, std::string_view path) {
