@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "actions/switch_dispatch.hpp"
 #include "dos/drive_services.hpp"
 
 namespace tavrel {
@@ -103,7 +104,10 @@ void ComposeLogFileName(const LogLocation& location,
 }
 
 void ApplyLogLocation(RunContext& run) {
-  for (int index = 1; index <= run.state.ArgCount; ++index) {
+  // The words after a /R or /N switch are the child's own arguments: an /O
+  // among them is meant for the child, not for this run's log.
+  const int end = FirstChildCommandWord(run.state);
+  for (int index = 1; index < end; ++index) {
     if (!IsLogLocationWord(run.state.ArgumentList.Word(index))) continue;
     ParseLogLocation(run, index);
     ComposeLogFileName(run.state.LogLocation, run.state.LogFileName);

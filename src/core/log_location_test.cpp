@@ -147,6 +147,9 @@ TEST_F(LogLocationTest, EachWordStandsAloneAndTheLastGoodOneWins) {
       {"/O:C:\\LOGS\\A.LOG /O:NONE\\B.LOG", "C:\\LOGS\\A.LOG"},
       {"/O:C:\\LOGS\\A.LOG /O", "C:\\LOGS\\A.LOG"},
       {"/O:Q:\\A.LOG /O:D:\\LOGS\\B.LOG", "D:\\LOGS\\B.LOG"},
+      // Words after /R or /N are the child's arguments, not this run's.
+      {"/O:MY.LOG /R:PROG.EXE /O:C:\\LOGS\\A.LOG", "C:\\WORK\\MY.LOG"},
+      {"/n:PROG.EXE -v /o:MY.LOG", "tavrel.log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
