@@ -16,7 +16,9 @@ void ReportMatchingFiles(RunContext& run, int index) {
       word.size() >= 5 ? word.substr(3) : std::string_view();
 
   // Both searches are over before the first line, so the heading is
-  // followed by exactly one line per slot, in the order the system gave.
+  // followed by exactly one line per slot, in the order the system gave;
+  // a slot the listing did not fill is a line of blanks. A listing too
+  // large for the list's memory budget shows the entries that fitted.
   const std::uint32_t count = CountMatches(run.services, spec);
   MatchList list;
   list.Make(spec, count);

@@ -10,6 +10,7 @@
 
 #include "core/program_run.hpp"
 #include "testing/fake_kernel.hpp"
+#include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {
@@ -23,25 +24,14 @@ FakeFileOptions Dated(std::uint16_t date, std::uint16_t time,
   return options;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t end; (end = text.find("\r\n", from)) != text.npos;) {
-    lines.emplace_back(text.substr(from, end - from));
-    from = end + 2;
-  }
-  EXPECT_EQ(from, text.size()) << "text after the last line end";
-  return lines;
-}
-
 const std::string kBlankLine(37, ' ');
 const std::string kNightly = "NIGHTLY.BAT        87 05-02-91 12:00p";
 const std::string kBackup = "BACKUP.BAT       1234 06-14-91 11:05p";
 const std::string kCleanup = "CLEANUP.BAT     15872 11-30-90 12:45a";
 
 // A small DOS machine: the batch files of a nightly run, the system files
-// of a boot disk with its label, and a working directory that is current
-// (and holds the log).
+// of a boot disk with its label, and a few files beside them in the root,
+// which is current and gets the log.
 std::unique_ptr<FakeKernel> NightlyMachine() {
   auto kernel = std::make_unique<FakeKernel>();
   kernel->SetClock({1991, 6, 14, 23, 10, 42});
@@ -59,23 +49,17 @@ std::unique_ptr<FakeKernel> NightlyMachine() {
                   Dated(FatDate(1991, 6, 14), FatTime(23, 5, 0)));
   kernel->AddFile("C:\\BATCH\\CLEANUP.BAT", std::string(15872, 'c'),
                   Dated(FatDate(1990, 11, 30), FatTime(0, 45, 0)));
-  kernel->SetCurrentDirectory('C', "\\WORK");
-  kernel->AddFile("C:\\WORK\\AB", "ab");
-  kernel->AddFile("C:\\WORK\\X.BAT", "x");
+  kernel->AddFile("C:\\AB", "ab");
+  kernel->AddFile("C:\\X.BAT", "x");
   return kernel;
 }
 
-// Runs the program and gives the lines of its log entry after the header.
+// Runs the program and gives the lines of its log entry after the header;
+// the screen shows the same lines.
 std::vector<std::string> Listing(FakeKernel& kernel, std::string_view tail) {
-  RunTavrel(kernel, tail);
-  std::vector<std::string> lines =
-      SplitLines(kernel.FileContent("C:\\WORK\\TAVREL.LOG").value_or(""));
-  if (lines.size() < 3) {
-    ADD_FAILURE() << "no header in the log";
-    return {};
-  }
-  lines.erase(lines.begin(), lines.begin() + 3);
-  return lines;
+  const WholeRun run = RunWhole(kernel, tail);
+  EXPECT_EQ(run.screen, run.log) << tail;
+  return run.log;
 }
 
 class FileListingTest : public ::testing::Test {
@@ -92,7 +76,7 @@ TEST_F(FileListingTest, TheNightlyExampleByteForByte) {
                             "Files matching :C:\\BATCH\\*.BAT\r\n" +
                             kNightly + "\r\n" + kBackup + "\r\n" + kCleanup +
                             "\r\n";
-  EXPECT_EQ(kernel_->FileContent("C:\\WORK\\TAVREL.LOG"), entry);
+  EXPECT_EQ(kernel_->FileContent("C:\\TAVREL.LOG"), entry);
   EXPECT_EQ(kernel_->screen(),
             "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
             "developers.\r\n" +
@@ -127,7 +111,13 @@ TEST_F(FileListingTest, HeadingAndEntries) {
       {"/d:c:\\batch\\*.bat",
        {"Files matching :c:\\batch\\*.bat", kNightly, kBackup, kCleanup}},
       // Hidden and system files, never a directory nor the label.
-      {"/D:C:\\*.*", with_heading("Files matching :C:\\*.*", sys_files)},
+      {"/D:C:\\*.*",
+       with_heading("Files matching :C:\\*.*",
+                    {sys_files[0], sys_files[1], sys_files[2],
+                     "AB                  2 06-14-91 12:00p",
+                     "X.BAT               1 06-14-91 12:00p",
+                     // The log itself, as the run's header left it.
+                     "TAVREL.LOG        113 06-14-91 11:10p"})},
       {"/D:C:\\DOS", {"Files matching :C:\\DOS"}},
       {"/D:C:\\" + std::string(62, 'L'),
        {"Files matching :C:\\" + std::string(62, 'L')}},

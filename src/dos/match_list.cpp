@@ -20,7 +20,6 @@ void MatchList::Make(std::string_view spec, std::uint32_t count,
   block_first_.clear();
   ends_.clear();
   ends_.shrink_to_fit();
-  charged_ = 0;
   // A slot written at the DOS width takes its offset and its text.
   const std::uint32_t per_slot = static_cast<std::uint32_t>(
       sizeof(std::uint32_t) + std::max(slot_text.size(), kMatchEntryWidth));

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "run_binary.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {
@@ -21,32 +21,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
-
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t end; (end = text.find("\r\n", from)) != text.npos;) {
-    lines.emplace_back(text.substr(from, end - from));
-    from = end + 2;
-  }
-  return lines;
-}
-
-// The file's modification time as a local time of day; the program runs
-// with the same time zone as the test.
-void SetModified(const std::string& path, int year, int month, int day,
-                 int hour, int minute) {
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  const time_t when = ::mktime(&local);
-  struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
 
 std::string DosForm(std::string path, bool with_drive) {
   std::replace(path.begin(), path.end(), '/', '\\');
@@ -63,7 +37,8 @@ class FileListingEndToEnd : public ::testing::Test {
                       int month, int day, int hour, int minute) {
     const std::string path =
         dir_.WriteFile("files/" + name, std::string(size, 'x'));
-    SetModified(path, year, month, day, hour, minute);
+    // The program runs in the same time zone as the test.
+    EXPECT_TRUE(SetLocalModificationTime(path, year, month, day, hour, minute));
     return path;
   }
 
@@ -139,7 +114,7 @@ TEST_F(FileListingEndToEnd, LongNamesAndLargeSizesAreWrittenWhole) {
   const int fd = ::open(big.c_str(), O_WRONLY);
   ASSERT_EQ(::ftruncate(fd, std::int64_t{5} << 30), 0);
   ::close(fd);
-  SetModified(big, 2010, 10, 10, 22, 10);
+  EXPECT_TRUE(SetLocalModificationTime(big, 2010, 10, 10, 22, 10));
   AddFile("twelve.chars", 123, 2010, 10, 10, 10, 10);
   AddFile("thirteen.char", 123, 2010, 10, 10, 10, 10);
   EXPECT_THAT(
