@@ -139,6 +139,13 @@ TEST(MatchEntryTest, FillsTheColumnsFromTheRawFields) {
        noon,
        {},
        "long-name-and.size 1234567890 06-14-91 12:00p"},
+      // A host name with control characters cannot break the line.
+      {"a\r\nb\x1b.txt",
+       1,
+       june14,
+       noon,
+       {},
+       "a??b?.txt           1 06-14-91 12:00p"},
   };
   for (const EntryCase& c : cases) {
     SearchRecord record;
