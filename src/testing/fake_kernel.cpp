@@ -327,6 +327,10 @@ void FakeKernel::SetFreeSpace(char letter, std::uint16_t sectors_per_cluster,
                     total_clusters, std::nullopt};
 }
 
+void FakeKernel::SetFreeBytes(char letter, std::uint64_t bytes) {
+  drives_[Upper(letter) - 'A']->free_space.available_bytes = bytes;
+}
+
 void FakeKernel::SetBytesLeft(char letter, std::optional<std::uint64_t> bytes) {
   drives_[Upper(letter) - 'A']->bytes_left = bytes;
 }
