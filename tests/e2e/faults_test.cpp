@@ -173,32 +173,116 @@ TEST_F(LogFaultTest, LogInAMissingDirectoryIsNotCreated) {
   EXPECT_NE(::stat(dir_.Path("nodir").c_str(), &info), 0);
 }
 
-// With descriptor 1 closed (and 0 and 2 as well) the log must not take the
-// lowest free descriptor and so become the screen: it would then hold
-// every line twice.
-TEST_F(LogFaultTest, ClosedStandardOutputNeverBecomesTheLog) {
-  const std::vector<int> kAlsoClosed[] = {{}, {0, 2}};
-  for (const std::vector<int>& also_closed : kAlsoClosed) {
+// A screen that cannot be written: closed (also with descriptors 0 and 2
+// closed), or a pipe whose reader has gone. The program must not die of
+// SIGPIPE, and a closed descriptor 1 must never go to the log when it is
+// opened (the lowest free descriptor): the log would then hold every line
+// twice. The log is complete and the exit code kept.
+TEST_F(LogFaultTest, ScreenThatCannotBeWrittenLeavesTheLogAndTheExitCode) {
+  struct ScreenCase {
+    StdoutKind kind;
+    std::vector<int> also_closed;
+  };
+  const ScreenCase cases[] = {{StdoutKind::kClosed, {}},
+                              {StdoutKind::kClosed, {0, 2}},
+                              {StdoutKind::kBrokenPipe, {}}};
+  for (const ScreenCase& c : cases) {
     RunOptions options;
-    options.stdout_kind = StdoutKind::kClosed;
-    options.closed_descriptors = also_closed;
+    options.stdout_kind = c.kind;
+    options.closed_descriptors = c.also_closed;
     const RunResult result = Run(options);
-    EXPECT_EQ(result.exit_code, 7);
     EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 7);
     EXPECT_EQ(MaskDates(Log()), Entry(kTail, {kExitLine}));
     ::unlink(dir_.Path("tavrel.log").c_str());
   }
 }
 
-// A screen that is a pipe nobody reads: the program does not die of
-// SIGPIPE, the log is complete and the exit code is kept.
-TEST_F(LogFaultTest, BrokenPipeOnTheScreenKeepsTheLogAndTheExitCode) {
-  RunOptions options;
-  options.stdout_kind = StdoutKind::kBrokenPipe;
-  const RunResult result = Run(options);
-  EXPECT_EQ(result.signal, 0);
+// The log names a directory that does not exist: the run keeps its log in
+// the working directory, whole, and its exit code.
+TEST_F(LogFaultTest, LogLocationInAMissingDirectoryKeepsThePreviousLog) {
+  const std::vector<std::string> words = {"Nightly", "/O:nodir/x.log", "/E:7"};
+  const RunResult result =
+      RunBinary(TavrelBinary(), words, InDirectory(dir_.path()));
+  const std::string entry = Entry("Nightly /O:nodir/x.log /E:7", {kExitLine});
   EXPECT_EQ(result.exit_code, 7);
-  EXPECT_EQ(MaskDates(Log()), Entry(kTail, {kExitLine}));
+  EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
+  EXPECT_EQ(MaskDates(Log()), entry);
+  struct stat info {};
+  EXPECT_NE(::stat(dir_.Path("nodir").c_str(), &info), 0);
+}
+
+// Faults that only a user without root rights meets (root may read and
+// write anything). Run as root, the program runs as "nobody"; run as any
+// other user, it runs as that user.
+class UnprivilegedFaultTest : public ::testing::Test {
+ protected:
+  static constexpr int kNobody = 65534;
+
+  void SetUp() override {
+    // The directory is the user's working directory: open it to them.
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    if (::geteuid() == 0) {
+      options_.user_id = kNobody;
+      options_.group_id = kNobody;
+    }
+    options_.working_directory = dir_.path();
+    dir_.MakeDirectory("probe");
+    ::chmod(dir_.Path("probe").c_str(), 0777);
+    RunOptions probe = options_;
+    probe.working_directory = dir_.Path("probe");
+    if (RunBinary(TavrelBinary(), {"probe"}, probe).exit_code != 0) {
+      GTEST_SKIP() << "the program cannot run as an unprivileged user here "
+                      "(no setuid, or the binary or the temporary directory "
+                      "is out of that user's reach)";
+    }
+  }
+
+  RunResult Run(const std::vector<std::string>& words) {
+    return RunBinary(TavrelBinary(), words, options_);
+  }
+
+  TempDir dir_;
+  RunOptions options_;
+};
+
+// /D of a directory the user may not read: the heading alone, and the run
+// goes on to its end.
+TEST_F(UnprivilegedFaultTest, UnreadableDirectoryListsNothing) {
+  dir_.MakeDirectory("secret");
+  dir_.WriteFile("secret/hidden.txt", "x");
+  ASSERT_EQ(::chmod(dir_.Path("secret").c_str(), 0311), 0);  // no reading
+  const RunResult result = Run({"Audit", "/D:secret/*.*", "/E:7"});
+  const std::string entry = Entry("Audit /D:secret/*.* /E:7",
+                                  {"Files matching :secret/*.*", kExitLine});
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")), entry);
+}
+
+// A log the user may not write, and a log location in a directory the user
+// may not write to: every screen line is there, the log copies are lost,
+// nothing is changed or created, and the exit code is kept.
+TEST_F(UnprivilegedFaultTest, LogThatCannotBeWrittenLosesOnlyTheLogCopies) {
+  dir_.WriteFile("tavrel.log", "old entry\r\n");
+  ASSERT_EQ(::chmod(dir_.Path("tavrel.log").c_str(), 0444), 0);
+  dir_.MakeDirectory("locked");
+  ASSERT_EQ(::chmod(dir_.Path("locked").c_str(), 0555), 0);
+  const std::vector<std::string> kTails[] = {
+      {"Read-only", "log", "/E:7"},
+      {"Closed", "directory", "/O:locked/x.log", "/E:7"},
+  };
+  for (const std::vector<std::string>& words : kTails) {
+    std::string tail;
+    for (const std::string& word : words)
+      tail += (tail.empty() ? "" : " ") + word;
+    const RunResult result = Run(words);
+    EXPECT_EQ(result.exit_code, 7) << tail;
+    EXPECT_EQ(MaskDates(result.output),
+              BannerLine() + Entry(tail, {kExitLine}));
+  }
+  EXPECT_EQ(dir_.ReadFile("tavrel.log"), "old entry\r\n");
+  EXPECT_EQ(dir_.ReadFile("locked/x.log"), "<missing>");
 }
 
 // Children that fail: the "Execute File" line is in the log before the
