@@ -16,27 +16,14 @@
 #include <string_view>
 #include <thread>
 
+#include "date_line.hpp"
 #include "run_binary.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace tavrel {
 namespace {
 
-constexpr std::string_view kSeparator =
-    "=========================================================================="
-    "====="
-    "\r\n";
-
-bool IsDateLine(std::string_view line) {
-  constexpr std::string_view kForm = "00-00-0000 00:00:00";
-  if (line.size() != kForm.size()) return false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const bool digit = line[i] >= '0' && line[i] <= '9';
-    if ((kForm[i] == '0') != digit) return false;
-    if (!digit && line[i] != kForm[i]) return false;
-  }
-  return true;
-}
+const std::string kSeparator = std::string(79, '=') + "\r\n";
 
 // `text` with every date and time line replaced by "<date>", so that whole
 // outputs can be compared byte for byte.

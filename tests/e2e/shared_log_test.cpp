@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "date_line.hpp"
 #include "run_binary.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/whole_run.hpp"
@@ -24,17 +25,6 @@ using Lines = std::vector<std::string>;
 
 const std::string kSeparator(79, '=');
 constexpr char kCtrlZ = 26;
-
-bool IsDateLine(std::string_view line) {
-  constexpr std::string_view kForm = "00-00-0000 00:00:00";
-  if (line.size() != kForm.size()) return false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const bool digit = line[i] >= '0' && line[i] <= '9';
-    if ((kForm[i] == '0') != digit) return false;
-    if (!digit && line[i] != kForm[i]) return false;
-  }
-  return true;
-}
 
 // One run of the test: its words and the lines it must leave, in order.
 struct Job {
