@@ -37,6 +37,17 @@ DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
     fd = ::open(host->c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {DosErrorFromErrno(errno), 0};
+  if (fd <= 2) {
+    // A standard descriptor that was closed and could not be given
+    // /dev/null at start (there is none in some containers) must stay
+    // free: a file opened into it would receive what is meant for the
+    // screen.
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int error_number = errno;
+    ::close(fd);
+    if (moved < 0) return {DosErrorFromErrno(error_number), 0};
+    fd = moved;
+  }
   return {DosError::kNone, fd};
 }
 

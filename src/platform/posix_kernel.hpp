@@ -13,7 +13,8 @@ namespace tavrel {
 class PosixKernel : public DosKernel {
  public:
   // Makes sure descriptors 0 to 2 are open (a closed one is opened on
-  // /dev/null, so a log file can never take over standard output) and
+  // /dev/null, and where that fails no file the kernel opens takes its
+  // place, so a log file can never take over standard output) and
   // ignores SIGPIPE, so a screen whose reader has gone fails a write
   // instead of ending the program.
   PosixKernel();

@@ -5,6 +5,7 @@
 // exit code.
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -232,6 +233,32 @@ class UnprivilegedFaultTest : public ::testing::Test {
   TempDir dir_;
   RunOptions options_;
 };
+
+// Without a /dev/null to put in the place of a closed standard output (a
+// bare container or chroot), that place must still never go to the log:
+// the log would get every line twice. Here /dev/null is made unusable for
+// the run by mounting an unreadable file over it, in a mount namespace of
+// the run's own.
+TEST_F(UnprivilegedFaultTest, ClosedScreenWithoutDevNullNeverBecomesTheLog) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hide /dev/null";
+  const std::string blocker = dir_.WriteFile("no-null", "");
+  ASSERT_EQ(::chmod(blocker.c_str(), 0), 0);
+  options_.stdout_kind = StdoutKind::kClosed;
+  options_.in_child = [&blocker] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(blocker.c_str(), "/dev/null", nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(125);
+    }
+  };
+  const RunResult result = Run({"No", "null", "/E:7"});
+  if (result.exit_code == 125) {
+    GTEST_SKIP() << "cannot make a mount namespace here";
+  }
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")),
+            Entry("No null /E:7", {kExitLine}));
+}
 
 // /D of a directory the user may not read: the heading alone, and the run
 // goes on to its end.

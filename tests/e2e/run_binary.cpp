@@ -60,6 +60,7 @@ RunResult RunBinary(const std::string& program,
     if (out[0] >= 0) ::close(out[0]);
     ::close(out[1]);
     for (int fd : options.closed_descriptors) ::close(fd);
+    if (options.in_child) options.in_child();
     if (options.group_id >= 0 && ::setgroups(0, nullptr) != 0) ::_exit(126);
     if (options.group_id >= 0 && ::setgid(options.group_id) != 0) ::_exit(126);
     if (options.user_id >= 0 && ::setuid(options.user_id) != 0) ::_exit(126);

@@ -2,6 +2,7 @@
 // what it wrote to standard output.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct RunOptions {
   // Run under this group and user id (set in the child); -1: unchanged.
   int group_id = -1;
   int user_id = -1;
+  // Called in the child after the working directory and the descriptors
+  // are set and before the user is changed and the program starts; it may
+  // end the child with an exit code of its own.
+  std::function<void()> in_child;
 };
 
 struct RunResult {
