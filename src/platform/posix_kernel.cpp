@@ -124,6 +124,9 @@ PosixKernel::PosixKernel() {
   ignore.sa_handler = SIG_IGN;
   ::sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // A write past the file size limit (ulimit -f) then fails like one on a
+  // full disk instead of ending the run.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 DosResult<std::size_t> PosixKernel::Write(Handle handle,

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +199,44 @@ TEST_F(LogFaultTest, LogLocationInAMissingDirectoryKeepsThePreviousLog) {
   EXPECT_EQ(MaskDates(Log()), entry);
   struct stat info {};
   EXPECT_NE(::stat(dir_.Path("nodir").c_str(), &info), 0);
+}
+
+// A file size limit (ulimit -f) is a full disk to the program: a write past
+// it is cut, and the run goes on to its end with its exit code, rather than
+// being ended by SIGXFSZ. A child still gets the signal's default action,
+// as it would without tavrel.
+TEST_F(LogFaultTest, FileSizeLimitIsAFullDisk) {
+  constexpr rlim_t kLimit = 1024;
+  RunOptions options = InDirectory(dir_.path());
+  options.in_child = [] {
+    const struct rlimit limit = {kLimit, kLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+  };
+  const std::string before(1020, 'x');
+  dir_.WriteFile("tavrel.log", before);
+  const RunResult result = Run(options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  EXPECT_EQ(Log(), before + kSeparator.substr(0, 4));
+
+  // The screen is a file under the same limit, and the child fills it.
+  ::unlink(dir_.Path("tavrel.log").c_str());
+  options.stdout_kind = StdoutKind::kFile;
+  options.stdout_file = dir_.Path("screen");
+  const std::string helper = HelperPath("screen_lines");
+  const std::string command = helper + " big 200 0 0";
+  const RunResult child = RunBinary(
+      TavrelBinary(), {"/R:" + helper, "big", "200", "0", "0"}, options);
+  EXPECT_EQ(child.signal, 0);
+  EXPECT_EQ(child.exit_code, 128 + SIGXFSZ);
+  const std::string code = " " + std::to_string(128 + SIGXFSZ) + " ";
+  EXPECT_EQ(MaskDates(Log()),
+            Entry("/R:" + command,
+                  {"Execute File :" + command,
+                   "Returned from File :" + command + " with ERRORCODE " + code,
+                   "ERRORLEVEL set on exit is: " + code}));
+  EXPECT_EQ(dir_.ReadFile("screen").size(), kLimit);
 }
 
 // Faults that only a user without root rights meets (root may read and
