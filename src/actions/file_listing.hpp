@@ -1,4 +1,5 @@
-// The /D switch: the files that match a specification, with sizes, dates and times.
+// The /D switch: the files that match a specification, with sizes, dates and
+// times.
 #pragma once
 
 #include "core/run_state.hpp"

@@ -29,8 +29,9 @@ void LogChannel::RemoveTrailingCtrlZ() {
   auto last_byte_is_ctrl_z = [this](std::uint64_t end) {
     char byte = 0;
     return end > 0 &&
-           kernel_.Seek(handle_, static_cast<std::int64_t>(end - 1),
-                        SeekOrigin::kStart)
+           kernel_
+               .Seek(handle_, static_cast<std::int64_t>(end - 1),
+                     SeekOrigin::kStart)
                .ok() &&
            kernel_.Read(handle_, &byte, 1).value == 1 && byte == kCtrlZ;
   };

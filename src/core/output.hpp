@@ -24,8 +24,8 @@ namespace tavrel {
 // FormatNumber writes it.
 class OutputItem {
  public:
-  OutputItem(std::string_view text) : text_(text) {}  // NOLINT: implicit
-  OutputItem(const char* text) : text_(text) {}        // NOLINT: implicit
+  OutputItem(std::string_view text) : text_(text) {}    // NOLINT: implicit
+  OutputItem(const char* text) : text_(text) {}         // NOLINT: implicit
   OutputItem(const std::string& text) : text_(text) {}  // NOLINT: implicit
   template <typename Integer,
             std::enable_if_t<std::is_integral_v<Integer>, int> = 0>

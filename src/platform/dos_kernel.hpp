@@ -30,6 +30,7 @@ enum class DosError : std::uint16_t {
   kBadEnvironment = 10,
   kBadFormat = 11,
   kInvalidAccess = 12,
+  kInvalidData = 13,
   kInvalidDrive = 15,
   kNoMoreFiles = 18,
   kWriteProtected = 19,

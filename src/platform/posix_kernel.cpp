@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -137,9 +138,15 @@ DosResult<Handle> PosixKernel::Open(std::string_view path, OpenMode mode) {
   return OpenHostFile(path, OpenFlags(mode));
 }
 
-DosResult<Handle> PosixKernel::CreateNew(std::string_view path,
-                                         OpenMode mode) {
-  return OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL);
+DosResult<Handle> PosixKernel::CreateNew(std::string_view path, OpenMode mode) {
+  DosResult<Handle> created =
+      OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL);
+  // Creating a name fails with ENOENT only when a directory on its way is
+  // missing.
+  if (created.error == DosError::kFileNotFound) {
+    created.error = DosError::kPathNotFound;
+  }
+  return created;
 }
 
 DosError PosixKernel::Close(Handle handle) {
@@ -196,7 +203,8 @@ DateTime PosixKernel::ReadClock() {
   moment.hour = static_cast<std::uint8_t>(local.tm_hour);
   moment.minute = static_cast<std::uint8_t>(local.tm_min);
   // A leap second (60) shows as 59: the line keeps its form.
-  moment.second = static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  moment.second =
+      static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
   return moment;
 }
 
@@ -207,19 +215,52 @@ void PosixKernel::SelectDrive(std::uint8_t) {
 }
 
 DosResult<std::string> PosixKernel::GetCurrentDirectory(std::uint8_t drive) {
-  static_cast<void>(drive);
-  return {DosError::kInvalidDrive, {}};
+  if (drive != 0 && drive != kDriveC + 1) return {DosError::kInvalidDrive, {}};
+  std::string buffer(256, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) {
+      const int error_number = errno;
+      if (IsDeviceError(error_number)) RaiseCriticalError();
+      return {DosErrorFromErrno(error_number), {}};
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(buffer.find('\0'));
+  return {DosError::kNone, ToDosDirectory(buffer)};
 }
 
 DiskFreeSpace PosixKernel::GetDiskFreeSpace(std::uint8_t drive) {
-  static_cast<void>(drive);
-  return DiskFreeSpace{};
+  // The current drive is where the working directory lives; C: is the
+  // file system at its root.
+  const char* path = drive == 0 ? "." : drive == kDriveC + 1 ? "/" : nullptr;
+  if (path == nullptr) return DiskFreeSpace{};
+  const DosResult<std::uint64_t> free_bytes = GetFreeSpaceOfPath(path);
+  if (!free_bytes.ok()) return DiskFreeSpace{};
+  DiskFreeSpace space;
+  // No cluster counts on this host: the byte count is given whole.
+  space.sectors_per_cluster = 0;
+  space.available_bytes = free_bytes.value;
+  return space;
 }
 
 DosResult<std::uint64_t> PosixKernel::GetFreeSpaceOfPath(
     std::string_view path) {
-  static_cast<void>(path);
-  return {DosError::kInvalidFunction, 0};
+  const std::string host_path(path);
+  struct statvfs file_system {};
+  int result;
+  do {
+    result = ::statvfs(host_path.c_str(), &file_system);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) {
+    const int error_number = errno;
+    if (IsDeviceError(error_number)) RaiseCriticalError();
+    return {DosErrorFromErrno(error_number), 0};
+  }
+  // What an unprivileged user may still use, not what root could.
+  const std::uint64_t fragment =
+      file_system.f_frsize != 0 ? file_system.f_frsize : file_system.f_bsize;
+  return {DosError::kNone,
+          static_cast<std::uint64_t>(file_system.f_bavail) * fragment};
 }
 
 void PosixKernel::RaiseCriticalError() {

@@ -17,9 +17,14 @@ bool SameChar(char pattern_char, char name_char) {
 }  // namespace
 
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-  // "*.*" means "every file", as it always did on DOS, where every name had
-  // an extension, if only an empty one.
-  if (pattern == "*.*") return true;
+  // On DOS every name had an extension, if only an empty one, so "*.*"
+  // meant every file and "BACK*.*" found BACKUP too: a trailing ".*" also
+  // accepts a name without a dot.
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos &&
+      MatchesWildcard(pattern.substr(0, pattern.size() - 2), name)) {
+    return true;
+  }
 
   // Greedy matching that remembers only the last star: when a later part
   // fails, the last star takes one more character and matching resumes after

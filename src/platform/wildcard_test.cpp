@@ -20,6 +20,12 @@ TEST(MatchesWildcardTest, MatchesWholeNames) {
       {"*.*", "Makefile", true},
       {"*.*", ".profile", true},
       {"*.*", "", true},
+      // A trailing ".*" also takes a name without a dot, as on DOS.
+      {"BACK*.*", "BACKUP", true},
+      {"BACK*.*", "backup.bat", true},
+      {"BACK*.*", "BACON", false},
+      {"RUN.*", "RUN", true},
+      {"RUN.*", "RUNNER", false},
       {"*", "anything.at.all", true},
       {"*", "", true},
       // Without a star the whole name must match.

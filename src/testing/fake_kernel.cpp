@@ -73,7 +73,8 @@ std::string FcbForm(std::string_view name) {
   std::string_view base = name.substr(0, dot);
   std::string_view ext =
       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  for (std::size_t i = 0; i < base.size() && i < 8; ++i) form[i] = Upper(base[i]);
+  for (std::size_t i = 0; i < base.size() && i < 8; ++i)
+    form[i] = Upper(base[i]);
   for (std::size_t i = 0; i < ext.size() && i < 3; ++i)
     form[8 + i] = Upper(ext[i]);
   return form;
@@ -283,8 +284,7 @@ void FakeKernel::AddVolumeLabel(char letter, std::string_view label) {
   root.children.front()->attributes = kAttrVolumeLabel;
 }
 
-void FakeKernel::SetAttributes(std::string_view path,
-                               std::uint8_t attributes) {
+void FakeKernel::SetAttributes(std::string_view path, std::uint8_t attributes) {
   if (Node* node = Find(Resolve(path))) node->attributes = attributes;
 }
 
@@ -322,9 +322,13 @@ void FakeKernel::SetFreeSpace(char letter, std::uint16_t sectors_per_cluster,
                               std::uint16_t bytes_per_sector,
                               std::uint16_t available_clusters,
                               std::uint16_t total_clusters) {
-  drives_[Upper(letter) - 'A']->free_space = DiskFreeSpace{
-      sectors_per_cluster, available_clusters, bytes_per_sector,
-      total_clusters, std::nullopt};
+  drives_[Upper(letter) - 'A']->free_space =
+      DiskFreeSpace{sectors_per_cluster, available_clusters, bytes_per_sector,
+                    total_clusters, std::nullopt};
+}
+
+void FakeKernel::SetFreeBytes(char letter, std::uint64_t bytes) {
+  drives_[Upper(letter) - 'A']->free_space.available_bytes = bytes;
 }
 
 void FakeKernel::SetBytesLeft(char letter, std::optional<std::uint64_t> bytes) {
@@ -402,8 +406,8 @@ DosResult<std::size_t> FakeKernel::Write(Handle handle,
   if (drive.bytes_left) {
     const std::uint64_t growth =
         file->position + count > content.size()
-            ? file->position + count - std::max<std::uint64_t>(
-                                           content.size(), file->position)
+            ? file->position + count -
+                  std::max<std::uint64_t>(content.size(), file->position)
             : 0;
     if (growth > *drive.bytes_left) {
       count -= static_cast<std::size_t>(growth - *drive.bytes_left);

@@ -75,6 +75,9 @@ class FakeKernel : public DosKernel {
                     std::uint16_t bytes_per_sector,
                     std::uint16_t available_clusters,
                     std::uint16_t total_clusters = 0xFFFE);
+  // Makes the drive answer the free-space query with a byte count, as a
+  // host whose disks do not fit cluster counts does.
+  void SetFreeBytes(char letter, std::uint64_t bytes);
   // The disk of `letter` takes only `bytes` more bytes (nullopt: no limit).
   void SetBytesLeft(char letter, std::optional<std::uint64_t> bytes);
   // At most `count` files open at once besides the standard handles.

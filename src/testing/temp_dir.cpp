@@ -20,8 +20,8 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 TempDir::TempDir() {
   const char* base = ::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") +
-                        "/tavrel-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr ? base : "/tmp") + "/tavrel-test-XXXXXX";
   char* made = ::mkdtemp(pattern.data());
   if (made == nullptr) ::abort();
   char* real = ::realpath(made, nullptr);

@@ -8,10 +8,10 @@
 namespace tavrel {
 
 enum class StdoutKind {
-  kPipe,         // captured
-  kClosed,       // descriptor 1 closed
-  kBrokenPipe,   // a pipe whose reading end is closed before the run
-  kFile,         // redirected to `stdout_file`
+  kPipe,        // captured
+  kClosed,      // descriptor 1 closed
+  kBrokenPipe,  // a pipe whose reading end is closed before the run
+  kFile,        // redirected to `stdout_file`
 };
 
 struct RunOptions {
@@ -21,9 +21,9 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int exit_code = -1;      // 0 to 255 for a normal end
-  int signal = 0;          // the signal that ended it, or 0
-  std::string output;      // standard output (kPipe only)
+  int exit_code = -1;  // 0 to 255 for a normal end
+  int signal = 0;      // the signal that ended it, or 0
+  std::string output;  // standard output (kPipe only)
 };
 
 // Options for a run in `directory` with standard output captured.

@@ -1,0 +1,84 @@
+#include "core/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavrel {
+namespace {
+
+struct Split {
+  std::vector<std::string> words;
+  std::vector<std::size_t> starts;
+};
+
+Split SplitAll(std::string_view tail) {
+  ArgumentList list;
+  int count = -1;
+  SplitCommandLine(tail, list, kMaxArgs, count);
+  Split split;
+  for (int i = 1; i <= count; ++i) {
+    split.words.push_back(list.Word(i));
+    split.starts.push_back(list.at(i).start);
+  }
+  return split;
+}
+
+TEST(SplitCommandLine, WordsAtBlanksAndTabsOnly) {
+  const struct {
+    const char* tail;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", {}},
+      {" \t  \t", {}},
+      {"Toss the Fido Echomail /r:tossmail.com -100 -a",
+       {"Toss", "the", "Fido", "Echomail", "/r:tossmail.com", "-100", "-a"}},
+      {"a  \t\t b\t", {"a", "b"}},
+      // Quotes group nothing and keep their place in the pieces.
+      {"say \"hello world\" now", {"say", "\"hello", "world\"", "now"}},
+      // "/" starts no new word; case stays as typed.
+      {"x/a/b /a:c", {"x/a/b", "/a:c"}},
+      // Only blank and tab separate: other control characters are kept.
+      {"a\rb\nc\x0b"
+       "d",
+       {"a\rb\nc\x0b"
+        "d"}},
+      {"whole-tail-is-one-word", {"whole-tail-is-one-word"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitAll(c.tail).words, c.words) << c.tail;
+  }
+}
+
+TEST(SplitCommandLine, WordsRememberWhereTheyStart) {
+  EXPECT_EQ(SplitAll("ab  /R:x\ty").starts,
+            (std::vector<std::size_t>{1, 5, 10}));
+}
+
+TEST(SplitCommandLine, KeepsTheFirstFortyWordsWhole) {
+  std::string tail;
+  for (int i = 1; i <= 45; ++i) tail += "w" + std::to_string(i) + "  ";
+  const Split split = SplitAll(tail);
+  ASSERT_EQ(split.words.size(), 40u);
+  EXPECT_EQ(split.words.front(), "w1");
+  EXPECT_EQ(split.words.back(), "w40");
+}
+
+TEST(SplitCommandLine, ASecondSplitStartsAfresh) {
+  ArgumentList list;
+  int count = 0;
+  SplitCommandLine("alpha beta", list, kMaxArgs, count);
+  SplitCommandLine("b", list, kMaxArgs, count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list.Word(1), "b");
+}
+
+TEST(TrimCommandTail, RemovesLeadingBlanksAndTabsOnly) {
+  EXPECT_EQ(TrimCommandTail(" \t a b \t"), "a b \t");
+  EXPECT_EQ(TrimCommandTail("\r x"), "\r x");
+  EXPECT_EQ(TrimCommandTail("  "), "");
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,198 @@
+#include "core/program_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/log_channel.hpp"
+#include "testing/fake_kernel.hpp"
+
+namespace tavrel {
+namespace {
+
+const std::string kBanner =
+    "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
+    "developers.\r\n";
+const std::string kSeparator = std::string(79, '=') + "\r\n";
+const std::string kUsage =
+    "\r\n"
+    "Usage: TAVREL [any text string for log] [/switch] [/switch] [...]\r\n"
+    "/A:x Shows available space drive. x is any valid drive letter.\r\n"
+    "/D:filename.ext Shows file(s) meeting spec. Full path/wildcards "
+    "allowed.\r\n"
+    "/O:filename.exe Change Tavrel.log to filename.ext. Full path allowed.\r\n"
+    "/E:# ERRORLEVEL Set on exit of Tavrel. Valid range of #: 1 to 255\r\n"
+    "/R:filename.exe Run filename.exe, log and exit with child error code.\r\n"
+    "/N:filename.exe Run filename.exe, log error code, exit w/ 0 code.\r\n"
+    "\r\n"
+    "Example: TAVREL Toss the Fido Echomail /r:tossmail.com -100 -a\r\n";
+
+class ProgramRunTest : public ::testing::Test {
+ protected:
+  ProgramRunTest() {
+    kernel_.SetCurrentDirectory('C', "\\WORK");
+    kernel_.SetClock({1992, 2, 3, 9, 5, 7});
+  }
+
+  std::string Log() const {
+    return kernel_.FileContent("C:\\WORK\\TAVREL.LOG").value_or("<none>");
+  }
+
+  FakeKernel kernel_;
+};
+
+TEST_F(ProgramRunTest, NoWordsShowsUsageOnScreenAndLogsAnEmptyTail) {
+  EXPECT_EQ(RunTavrel(kernel_, " \t "), 0);
+  const std::string entry = kSeparator + "02-03-1992 09:05:07\r\n\r\n";
+  EXPECT_EQ(kernel_.screen(), kBanner + kUsage + entry);
+  EXPECT_EQ(Log(), entry);
+}
+
+TEST_F(ProgramRunTest, WordsGiveTheEntryWithTheTailAsTyped) {
+  EXPECT_EQ(RunTavrel(kernel_, "  Toss the Fido Echomail  "), 0);
+  const std::string entry =
+      kSeparator + "02-03-1992 09:05:07\r\nToss the Fido Echomail  \r\n";
+  EXPECT_EQ(kernel_.screen(), kBanner + entry);
+  EXPECT_EQ(Log(), entry);
+}
+
+TEST_F(ProgramRunTest, EachLineIsOneWriteToTheScreenThenOneToTheLog) {
+  RunTavrel(kernel_, "x");
+  std::vector<std::string> order;
+  for (const auto& write : kernel_.writes()) {
+    order.push_back(write.destination + ":" + write.bytes);
+  }
+  const std::vector<std::string> expected = {
+      "screen:" + kBanner,
+      "screen:" + kSeparator,
+      "TAVREL.LOG:" + kSeparator,
+      "screen:02-03-1992 09:05:07\r\n",
+      "TAVREL.LOG:02-03-1992 09:05:07\r\n",
+      "screen:x\r\n",
+      "TAVREL.LOG:x\r\n",
+  };
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(kernel_.open_files(), 0);
+}
+
+TEST_F(ProgramRunTest, ScreenAndLogTakeTheirOwnClockReadings) {
+  kernel_.SetClockStep(1);
+  RunTavrel(kernel_, "x");
+  EXPECT_NE(kernel_.screen().find("02-03-1992 09:05:07\r\n"),
+            std::string::npos);
+  EXPECT_NE(Log().find("02-03-1992 09:05:08\r\n"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, TwoRunsAppendTwoEntries) {
+  kernel_.AddFile("C:\\WORK\\TAVREL.LOG", "earlier\r\n");
+  RunTavrel(kernel_, "one");
+  RunTavrel(kernel_, "two");
+  EXPECT_EQ(Log(), "earlier\r\n" + kSeparator +
+                       "02-03-1992 09:05:07\r\none\r\n" + kSeparator +
+                       "02-03-1992 09:05:07\r\ntwo\r\n");
+}
+
+TEST_F(ProgramRunTest, TrailingCtrlZBytesAreWrittenOver) {
+  const std::string entry = kSeparator + "02-03-1992 09:05:07\r\nx\r\n";
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"one", "old\r\n\x1a", "old\r\n" + entry},
+      {"several", "old\r\n\x1a\x1a\x1a", "old\r\n" + entry},
+      {"only Ctrl-Z", "\x1a\x1a", entry},
+      {"none", "old\r\n", "old\r\n" + entry},
+      {"empty file", "", entry},
+      {"inside the file",
+       "a\x1a"
+       "b",
+       "a\x1a"
+       "b" +
+           entry},
+  };
+  for (const auto& c : cases) {
+    FakeKernel kernel;
+    kernel.SetClock({1992, 2, 3, 9, 5, 7});
+    kernel.AddFile("C:\\TAVREL.LOG", c.before);
+    RunTavrel(kernel, "x");
+    EXPECT_EQ(kernel.FileContent("C:\\TAVREL.LOG"), c.after) << c.name;
+  }
+}
+
+TEST_F(ProgramRunTest, ALogThatCannotBeOpenedLosesOnlyTheLogCopies) {
+  const std::string screen =
+      kBanner + kSeparator + "02-03-1992 09:05:07\r\nNightly run\r\n";
+  const struct {
+    const char* name;
+    std::function<void(FakeKernel&)> setup;
+  } cases[] = {
+      {"read-only log",
+       [](FakeKernel& k) {
+         k.AddFile("C:\\WORK\\TAVREL.LOG", "kept",
+                   {.attributes = kAttrReadOnly});
+       }},
+      {"log is a directory",
+       [](FakeKernel& k) { k.AddDirectory("C:\\WORK\\TAVREL.LOG"); }},
+      {"no file handle left", [](FakeKernel& k) { k.SetMaxOpenFiles(0); }},
+      {"current directory removed",
+       [](FakeKernel& k) { k.Remove("C:\\WORK"); }},
+  };
+  for (const auto& c : cases) {
+    FakeKernel kernel;
+    kernel.SetCurrentDirectory('C', "\\WORK");
+    kernel.SetClock({1992, 2, 3, 9, 5, 7});
+    c.setup(kernel);
+    EXPECT_EQ(RunTavrel(kernel, "Nightly run"), 0) << c.name;
+    EXPECT_EQ(kernel.screen(), screen) << c.name;
+    const auto log = kernel.FileContent("C:\\WORK\\TAVREL.LOG");
+    EXPECT_TRUE(!log || *log == "kept") << c.name;
+  }
+}
+
+TEST_F(ProgramRunTest, ADiskThatFillsUpMidLineKeepsWhatFitted) {
+  kernel_.SetBytesLeft('C', 79 + 2 + 5);
+  EXPECT_EQ(RunTavrel(kernel_, "Nightly run"), 0);
+  EXPECT_EQ(Log(), kSeparator + "02-03");
+  EXPECT_EQ(kernel_.screen(),
+            kBanner + kSeparator + "02-03-1992 09:05:07\r\nNightly run\r\n");
+}
+
+TEST_F(ProgramRunTest, AFailingScreenLeavesTheLogComplete) {
+  kernel_.SetStandardOutputFails(true);
+  EXPECT_EQ(RunTavrel(kernel_, "Nightly run"), 0);
+  EXPECT_EQ(kernel_.screen(), "");
+  EXPECT_EQ(Log(), kSeparator + "02-03-1992 09:05:07\r\nNightly run\r\n");
+}
+
+TEST_F(ProgramRunTest, LogNameIsCutAtTheSystemLimitOnly) {
+  // Under DOS limits the log is opened by the first 79 characters of its
+  // name; a host without that limit uses the whole name.
+  const std::string name =
+      "C:\\" + std::string(72, 'D').substr(0, 8) + "\\" + std::string(80, 'N');
+  kernel_.AddDirectory("C:\\DDDDDDDD");
+  LogChannel dos_log(kernel_);
+  dos_log.OpenLog(name);
+  ASSERT_TRUE(dos_log.is_open());
+  dos_log.CloseLog();
+  EXPECT_TRUE(kernel_.Exists(name.substr(0, 79)));
+
+  KernelLimits host;
+  host.log_name = KernelLimits::kNoLimit;
+  kernel_.SetLimits(host);
+  LogChannel host_log(kernel_);
+  host_log.OpenLog(name);
+  host_log.CloseLog();
+  EXPECT_TRUE(kernel_.Exists(name));
+}
+
+TEST_F(ProgramRunTest, ClosingAClosedLogIsHarmless) {
+  LogChannel log(kernel_);
+  log.CloseLog();
+  log.Write("lost");
+  EXPECT_FALSE(log.is_open());
+  EXPECT_EQ(kernel_.writes().size(), 0u);
+}
+
+}  // namespace
+}  // namespace tavrel

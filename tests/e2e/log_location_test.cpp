@@ -1,0 +1,91 @@
+// The /O switch with the real binary on the host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run_binary.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace tavrel {
+namespace {
+
+std::string WithoutDateLine(const std::string& text) {
+  return std::regex_replace(
+      text, std::regex("\r\n[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9:]{8}\r\n"),
+      "\r\n<date>\r\n");
+}
+
+std::string DosForm(std::string host_path) {
+  std::replace(host_path.begin(), host_path.end(), '/', '\\');
+  return "C:" + host_path;
+}
+
+// The location with "<dir>" standing for the directory's host path and
+// "<dos>" for its DOS form.
+std::string Expand(std::string location, const TempDir& dir) {
+  for (const auto& [mark, path] :
+       {std::pair{std::string("<dir>"), dir.path()},
+        std::pair{std::string("<dos>"), DosForm(dir.path())}}) {
+    const std::size_t at = location.find(mark);
+    if (at != std::string::npos) location.replace(at, mark.size(), path);
+  }
+  return location;
+}
+
+struct Case {
+  const char* what;
+  std::string location;  // after "/O:"
+  std::string log;       // where the entry lands, below the directory
+};
+
+TEST(LogLocationEndToEnd, EntryLandsInTheNamedFileOrInTavrelLog) {
+  const std::vector<Case> cases = {
+      {"name in the working directory", "my.log", "my.log"},
+      {"relative directory", "logs/run.log", "logs/run.log"},
+      {"relative directory with backslash", "logs\\run.log", "logs/run.log"},
+      {"absolute path", "<dir>/logs/abs.log", "logs/abs.log"},
+      {"DOS path", "<dos>\\logs\\dos.log", "logs/dos.log"},
+      {"hidden directory", ".logs/run.log", ".logs/run.log"},
+      {"missing directory", "nodir/x.log", "tavrel.log"},
+      {"file named as a directory", "plain/x.log", "tavrel.log"},
+      {"drive that does not exist", "D:\\x.log", "tavrel.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.MakeDirectory("logs");
+    dir.MakeDirectory(".logs");
+    dir.WriteFile("plain", "");
+    const std::string word = "/O:" + Expand(c.location, dir);
+    const RunResult run =
+        RunBinary(TavrelBinary(), {"Nightly", word}, InDirectory(dir.path()));
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string entry =
+        std::string(79, '=') + "\r\n<date>\r\nNightly " + word + "\r\n";
+    EXPECT_EQ(WithoutDateLine(dir.ReadFile(c.log)), entry) << word;
+    if (c.log != "tavrel.log") {
+      EXPECT_EQ(dir.ReadFile("tavrel.log"), "<missing>");
+    }
+    EXPECT_EQ(WithoutDateLine(run.output), BannerLine() + entry);
+  }
+}
+
+TEST(LogLocationEndToEnd, TheLastWordThatChecksOutWins) {
+  TempDir dir;
+  dir.MakeDirectory("logs");
+  const RunResult run =
+      RunBinary(TavrelBinary(),
+                {"/O:logs/first.log", "/O:second.log", "/O:nodir/third.log"},
+                InDirectory(dir.path()));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(dir.ReadFile("second.log"), "<missing>");
+  EXPECT_EQ(dir.ReadFile("logs/first.log"), "<missing>");
+  EXPECT_EQ(dir.ReadFile("tavrel.log"), "<missing>");
+}
+
+}  // namespace
+}  // namespace tavrel
