@@ -44,6 +44,8 @@ if(TAVREL_TESTS)
   target_link_libraries(tavrel_tests PRIVATE
     tavrel_fake tavrel_core tavrel_win32 GTest::gtest_main GTest::gmock)
   target_link_options(tavrel_tests PRIVATE ${TAVREL_WIN32_LINK_OPTIONS})
+  # Tests name only the fields they set in designated initializers.
+  target_compile_options(tavrel_tests PRIVATE -Wno-missing-field-initializers)
 
   # Small Windows child programs the end-to-end tests run.
   file(GLOB TAVREL_WIN32_HELPER_SOURCES CONFIGURE_DEPENDS
@@ -76,7 +78,7 @@ if(TAVREL_TESTS)
   set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 
   add_test(NAME windows_unit_tests
-    COMMAND bash ${TAVREL_WINE} run ${TAVREL_WINE_DIR}
+    COMMAND bash ${TAVREL_WINE} report ${TAVREL_WINE_DIR}
       $<TARGET_FILE:tavrel_tests>)
   add_test(NAME windows_shared_cases
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/shared_cases.sh wine
@@ -87,6 +89,6 @@ if(TAVREL_TESTS)
   # A zone with summer time, so that file dates show the offset of their own
   # date rather than today's.
   set_tests_properties(windows_unit_tests windows_shared_cases
-    windows_drive_cases PROPERTIES FIXTURES_REQUIRED wine
+    windows_drive_cases PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
     ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3")
 endif()

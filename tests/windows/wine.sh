@@ -6,14 +6,22 @@
 #                                prefix's own drive_c)
 #   wine.sh run DIR PROGRAM ...  runs a Windows program in that prefix, with
 #                                a time limit; standard input is /dev/null
+#   wine.sh report DIR PROGRAM ...
+#                                the same with the output going to a file
+#                                first, shown when the program has ended
 #   wine.sh stop DIR             stops the prefix's wineserver, removes DIR
+#
+# Wine's background programs (services, device drivers) inherit the output
+# of the program that started them and may outlive it: a program whose
+# output is a pipe that someone reads to its end ("report") must not write
+# to that pipe itself.
 #
 # Every call keeps Wine quiet (WINEDEBUG=-all), without a display, and
 # without the .NET and HTML engines, which a console program never needs.
 set -euo pipefail
 
-command=${1:?usage: wine.sh setup|run|stop DIR ...}
-dir=${2:?usage: wine.sh setup|run|stop DIR ...}
+command=${1:?usage: wine.sh setup|run|report|stop DIR ...}
+dir=${2:?usage: wine.sh setup|run|report|stop DIR ...}
 shift 2
 
 export WINEPREFIX="$dir/prefix"
@@ -43,14 +51,26 @@ case "$command" in
     fi
     # Let the programs that wineboot started end, then keep one server for
     # the whole run so that every later program starts quickly.
-    timeout -k 5 120 wineserver -w || true
+    timeout -k 5 120 wineserver -w </dev/null >/dev/null 2>&1 || true
     ln -sfn "$dir/d" "$WINEPREFIX/dosdevices/d:"
-    wineserver -p
+    # The server outlives this script: it must not hold its output open.
+    wineserver -p </dev/null >/dev/null 2>&1
+    # Start the background programs now, away from any test's output.
+    timeout -k 10 120 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
     echo "Wine prefix ready in $WINEPREFIX"
     ;;
   run)
     [ -d "$WINEPREFIX" ] || { echo "no Wine prefix in $dir" >&2; exit 1; }
     exec timeout -k 10 "$run_limit" wine "$@" </dev/null
+    ;;
+  report)
+    [ -d "$WINEPREFIX" ] || { echo "no Wine prefix in $dir" >&2; exit 1; }
+    output=$(mktemp "$dir/report-XXXXXX")
+    status=0
+    timeout -k 10 "$run_limit" wine "$@" </dev/null >"$output" 2>&1 ||
+      status=$?
+    cat "$output"
+    exit "$status"
     ;;
   stop)
     stop_server
