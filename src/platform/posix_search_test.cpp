@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,25 +37,6 @@ struct Found {
                << found.size;
   }
 };
-
-// A local time as the host's clock would give it.
-time_t LocalTime(int year, int month, int day, int hour, int minute,
-                 int second) {
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return ::mktime(&local);
-}
-
-void SetModified(const std::string& path, time_t when) {
-  struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
 
 // The DOS form of a host directory: "C:" and "\" separators.
 std::string DosForm(const std::string& host_path) {
@@ -184,8 +164,8 @@ TEST_F(PosixSearchTest, DateAndTimeAreTheLocalModificationTime) {
   };
   for (const Case& c : cases) {
     const std::string path = dir_.WriteFile("dated", "");
-    SetModified(path,
-                LocalTime(c.year, c.month, c.day, c.hour, c.minute, c.second));
+    ASSERT_TRUE(SetLocalModificationTime(path, c.year, c.month, c.day, c.hour,
+                                         c.minute, c.second));
     SearchRecord record;
     ASSERT_EQ(kernel_.FindFirst(path, kFileMask, record), DosError::kNone);
     EXPECT_EQ(record.date, c.date) << c.year;

@@ -32,4 +32,10 @@ class TempDir {
 // The whole content of a host file, or "<missing>".
 std::string ReadHostFile(const std::string& path);
 
+// Sets a host file's modification (and access) time to a local date and
+// time of day, as the host's clock in the process's time zone reads it.
+// Returns false when the system refuses.
+bool SetLocalModificationTime(const std::string& path, int year, int month,
+                              int day, int hour, int minute, int second = 0);
+
 }  // namespace tavrel
