@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/log_channel.hpp"
+#include "core/program_run.hpp"
 #include "dos/service_layer.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -392,6 +393,24 @@ TEST_F(Win32KernelTest, PopupsAreOffExactlyWhileAHandlerIsInstalled) {
     EXPECT_NE(GetErrorMode() & SEM_FAILCRITICALERRORS, 0u);
   }
   EXPECT_EQ(GetErrorMode(), SEM_NOGPFAULTERRORBOX);
+}
+
+TEST_F(Win32KernelTest, AMissingScreenLosesOnlyTheScreenCopies) {
+  ASSERT_TRUE(SetCurrentDirectoryA(dir_.path().c_str()));
+  HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+  EXPECT_EQ(kernel_.Write(kStandardOutput, "x").error,
+            DosError::kInvalidHandle);
+  const std::uint8_t status = RunTavrel(kernel_, "no screen /E:3");
+  SetStdHandle(STD_OUTPUT_HANDLE, screen);
+  EXPECT_EQ(status, 3);
+  const std::string log = dir_.ReadFile("tavrel.log");
+  const std::string separator(79, '=');
+  // The date and time line stands between the separator and the tail.
+  ASSERT_EQ(log.size(), 81 + 21 + 16 + 32) << log;
+  EXPECT_EQ(log.substr(0, 81), separator + "\r\n");
+  EXPECT_EQ(log.substr(102),
+            "no screen /E:3\r\nERRORLEVEL set on exit is:  3 \r\n");
 }
 
 class Win32ExecTest : public Win32KernelTest {

@@ -89,9 +89,9 @@ touch -d "1991-06-14 23:05:00" "$DRIVE_D/LOGS/A.TXT" "$DRIVE_D/ROOT.TXT" \
 run_batch run.bat "@echo off" \
   'cd /d D:\LOGS' \
   "cd /d $WORK_DOS" \
-  "> screen1.txt $BIN_DOS\\tavrel.exe /O:D:\\LOGS\\RUN.LOG /D:D:*.TXT /D:*.TXT" \
+  "> screen1.out $BIN_DOS\\tavrel.exe /O:D:\\LOGS\\RUN.LOG /D:D:*.TXT /D:*.TXT" \
   'D:' \
-  "> C:screen2.txt $BIN_DOS\\tavrel.exe /O:HERE.LOG /D:C:*.TXT /D:*.TXT"
+  "> C:screen2.out $BIN_DOS\\tavrel.exe /O:HERE.LOG /D:C:*.TXT /D:*.TXT"
 lines < <(entry '/O:D:\LOGS\RUN.LOG /D:D:*.TXT /D:*.TXT' \
   "Files matching :D:*.TXT" \
   "A.TXT               1 06-14-91 11:05p" \
