@@ -50,14 +50,12 @@ if(TAVREL_TESTS)
   # Small Windows child programs the end-to-end tests run.
   file(GLOB TAVREL_WIN32_HELPER_SOURCES CONFIGURE_DEPENDS
     tests/windows/helpers/*.cpp)
-  set(TAVREL_WIN32_HELPER_TARGETS)
   foreach(source ${TAVREL_WIN32_HELPER_SOURCES})
     get_filename_component(name ${source} NAME_WE)
     add_executable(${name} ${source})
     target_link_options(${name} PRIVATE ${TAVREL_WIN32_LINK_OPTIONS})
     set_target_properties(${name} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/helpers)
-    list(APPEND TAVREL_WIN32_HELPER_TARGETS ${name})
   endforeach()
 
   # The program imports only DLLs that every Windows has.

@@ -29,9 +29,9 @@ constexpr Handle kFirstFileHandle = 5;
 // this run holds it open.
 constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// How many times a write waits a moment for a lock held by another run
-// (which trims the end of a shared log) before it gives up.
-constexpr int kLockWaits = 2000;
+// How long a write waits for a lock held by another run, which trims the
+// end of a shared log for a moment, before it gives up (milliseconds).
+constexpr ULONGLONG kLockWait = 1000;
 
 constexpr std::uint8_t kDosAttributes =
     kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
@@ -336,7 +336,7 @@ DosResult<std::size_t> Win32Kernel::Write(Handle handle,
   HANDLE file = SystemHandle(handle);
   if (file == nullptr) return {DosError::kInvalidHandle, 0};
   std::size_t written = 0;
-  int lock_waits = 0;
+  const ULONGLONG give_up = GetTickCount64() + kLockWait;
   while (written < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(
         std::min<std::size_t>(bytes.size() - written, 1u << 30));
@@ -344,7 +344,7 @@ DosResult<std::size_t> Win32Kernel::Write(Handle handle,
     if (!WriteFile(file, bytes.data() + written, chunk, &count, nullptr)) {
       const DWORD error = GetLastError();
       // Another run holds the log for a moment while it trims its end.
-      if (error == ERROR_LOCK_VIOLATION && lock_waits++ < kLockWaits) {
+      if (error == ERROR_LOCK_VIOLATION && GetTickCount64() < give_up) {
         Sleep(1);
         continue;
       }
