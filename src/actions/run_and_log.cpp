@@ -1,5 +1,6 @@
 #include "actions/run_and_log.hpp"
 
+#include <cstdint>
 #include <string_view>
 
 #include "dos/run_program.hpp"
@@ -20,6 +21,15 @@ std::string_view CommandText(const RunState& state, int index) {
   return text;
 }
 
+// The exit level a child's result gives: the result itself when it is one
+// that DOS can give (an exit code 0 to 255, or -256 up to -1 for a program
+// not run), so its low byte is the exit code; 255 for a wider code of the
+// host (a Windows code such as 256 or C0000005h), whose low byte could
+// otherwise turn a failed child into success.
+std::int16_t ExitLevelOf(std::int64_t code) {
+  return code >= -256 && code <= 255 ? static_cast<std::int16_t>(code) : 255;
+}
+
 }  // namespace
 
 void RunAndLog(RunContext& run, int index, RunForm form) {
@@ -31,7 +41,7 @@ void RunAndLog(RunContext& run, int index, RunForm form) {
   run.output.ReportLine(
       {"Returned from File :", command_text, " with ERRORCODE ", code});
   if (form == RunForm::kKeepExitCode) {
-    run.state.ExitLevel = static_cast<std::int16_t>(code);
+    run.state.ExitLevel = ExitLevelOf(code);
   }
 }
 

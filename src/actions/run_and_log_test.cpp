@@ -56,6 +56,10 @@ TEST(RunAndLogTest, BothFormsLogTheCommandAndTheCode) {
       {"/n:", 3, 0, {}},
       {"/N:", 200, 0, {}},
       {"/N:", 0, 0, {}},
+      // Host codes wider than a byte (Windows) still read as failure.
+      {"/R:", 256, 255, {"ERRORLEVEL set on exit is:  255 "}},
+      {"/R:", 0xC0000005, 255, {"ERRORLEVEL set on exit is:  255 "}},
+      {"/N:", 256, 0, {}},
   };
   for (const FormCase& c : cases) {
     const std::string tail =

@@ -1,0 +1,27 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when the Windows program imports a DLL that does not come with every
+# Windows (a compiler runtime such as libstdc++-6.dll or libwinpthread-1.dll
+# means the static link did not happen).
+set(system_dlls kernel32.dll msvcrt.dll advapi32.dll user32.dll ntdll.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}
+  OUTPUT_VARIABLE headers RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
+if(NOT imports)
+  message(FATAL_ERROR "No imports found in ${PROGRAM}")
+endif()
+set(failures "")
+foreach(line ${imports})
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" dll_lower)
+  if(NOT dll_lower IN_LIST system_dlls)
+    string(APPEND failures " ${dll}")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${PROGRAM} imports DLLs that are not system DLLs:${failures}")
+endif()
+message(STATUS "${PROGRAM} imports: ${imports}")

@@ -1,0 +1,92 @@
+# The Windows host: tavrel.exe and its tests, cross-built with MinGW-w64
+# (cmake/mingw-w64-x86_64.cmake, the "windows" preset) and tested under Wine.
+# Included from CMakeLists.txt in place of the POSIX host's targets.
+
+file(GLOB TAVREL_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32_*.cpp)
+list(FILTER TAVREL_WIN32_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+add_library(tavrel_win32 STATIC ${TAVREL_WIN32_SOURCES})
+target_link_libraries(tavrel_win32 PUBLIC tavrel_host_common)
+target_compile_options(tavrel_win32 PRIVATE -fno-exceptions -fno-rtti)
+
+# Static console programs that need nothing but the system's own DLLs.
+set(TAVREL_WIN32_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
+
+add_executable(tavrel src/main-win32.cpp)
+target_link_libraries(tavrel PRIVATE tavrel_core tavrel_win32)
+target_link_options(tavrel PRIVATE ${TAVREL_WIN32_LINK_OPTIONS})
+
+if(TAVREL_TESTS)
+  enable_testing()
+
+  # GoogleTest from Debian's sources, built with the cross compiler and with
+  # its own warning flags rather than this project's.
+  set(TAVREL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest sources to cross-build the Windows tests with")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  get_directory_property(tavrel_compile_options COMPILE_OPTIONS)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+  add_subdirectory(${TAVREL_GOOGLETEST_SOURCE}
+    ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS
+    "${tavrel_compile_options}")
+
+  # The fake machine and fixtures; the POSIX temporary directory is replaced
+  # by the Windows one.
+  file(GLOB TAVREL_FAKE_SOURCES CONFIGURE_DEPENDS src/testing/*.cpp)
+  list(FILTER TAVREL_FAKE_SOURCES EXCLUDE REGEX "(_test|/temp_dir)\\.cpp$")
+  add_library(tavrel_fake STATIC ${TAVREL_FAKE_SOURCES})
+  target_link_libraries(tavrel_fake PUBLIC tavrel_core tavrel_host_common)
+
+  # Every unit test but those of the POSIX backend.
+  file(GLOB_RECURSE TAVREL_UNIT_TESTS CONFIGURE_DEPENDS src/*_test.cpp)
+  list(FILTER TAVREL_UNIT_TESTS EXCLUDE REGEX "/posix_[^/]*_test\\.cpp$")
+  add_executable(tavrel_tests ${TAVREL_UNIT_TESTS})
+  target_link_libraries(tavrel_tests PRIVATE
+    tavrel_fake tavrel_core tavrel_win32 GTest::gtest_main GTest::gmock)
+  target_link_options(tavrel_tests PRIVATE ${TAVREL_WIN32_LINK_OPTIONS})
+  # Tests name only the fields they set in designated initializers.
+  target_compile_options(tavrel_tests PRIVATE -Wno-missing-field-initializers)
+
+  # Small Windows child programs the end-to-end tests run.
+  file(GLOB TAVREL_WIN32_HELPER_SOURCES CONFIGURE_DEPENDS
+    tests/windows/helpers/*.cpp)
+  foreach(source ${TAVREL_WIN32_HELPER_SOURCES})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    target_link_options(${name} PRIVATE ${TAVREL_WIN32_LINK_OPTIONS})
+    set_target_properties(${name} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/helpers)
+  endforeach()
+
+  # The program imports only DLLs that every Windows has.
+  add_test(NAME windows_imports_system_dlls
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+      -DPROGRAM=$<TARGET_FILE:tavrel>
+      -P ${CMAKE_SOURCE_DIR}/cmake/check_system_imports.cmake)
+
+  # Everything that runs under Wine shares one fresh prefix per test run,
+  # made first and stopped last.
+  set(TAVREL_WINE ${CMAKE_SOURCE_DIR}/tests/windows/wine.sh)
+  set(TAVREL_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
+  add_test(NAME wine_prefix
+    COMMAND bash ${TAVREL_WINE} setup ${TAVREL_WINE_DIR})
+  add_test(NAME wine_stop
+    COMMAND bash ${TAVREL_WINE} stop ${TAVREL_WINE_DIR})
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+  add_test(NAME windows_unit_tests
+    COMMAND bash ${TAVREL_WINE} report ${TAVREL_WINE_DIR}
+      $<TARGET_FILE:tavrel_tests>)
+  add_test(NAME windows_shared_cases
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/shared_cases.sh wine
+      $<TARGET_FILE:tavrel> ${CMAKE_BINARY_DIR}/helpers ${TAVREL_WINE_DIR})
+  add_test(NAME windows_drive_cases
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/drive_cases.sh
+      $<TARGET_FILE:tavrel> ${CMAKE_BINARY_DIR}/helpers ${TAVREL_WINE_DIR})
+  # A zone with summer time, so that file dates show the offset of their own
+  # date rather than today's.
+  set_tests_properties(windows_unit_tests windows_shared_cases
+    windows_drive_cases PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+    ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3")
+endif()

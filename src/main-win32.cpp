@@ -1,0 +1,9 @@
+// The Windows program: builds the host kernel, takes the command tail from
+// the process's own command line, runs, and ends with the run's exit status.
+#include "core/program_run.hpp"
+#include "platform/win32_kernel.hpp"
+
+int main() {
+  tavrel::Win32Kernel kernel;
+  return tavrel::RunTavrel(kernel, tavrel::Win32Kernel::ProcessCommandTail());
+}

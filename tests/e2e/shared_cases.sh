@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The same work on both hosts gives the same lines: every case here runs on
+# the POSIX host and on Windows under Wine, and expects the same screen, log
+# and exit status on both (only the helper programs' names differ, by the
+# ".exe" of Windows).
+#
+#   shared_cases.sh posix TAVREL HELPERS_DIR
+#   shared_cases.sh wine TAVREL.EXE HELPERS_DIR WINE_DIR
+source "$(dirname "$0")/case_lib.sh"
+init_host "$@"
+
+entry() { printf '%s\n' "$SEP" "<now>" "$@"; }
+# The screen of a run: the banner, then the lines of its log entry.
+screen_of() { printf '%s\n' "$BANNER" "$SEP" "<now>" "$@"; }
+# Reads lines (one per line of standard input) into the array LINES.
+lines() { mapfile -t LINES; }
+
+# A file of `size` bytes written at a local date and time.
+dated_file() {
+  local name=$1 size=$2 stamp=$3
+  head -c "$size" /dev/zero | tr '\0' 'x' >"$WORK/$name"
+  touch -d "$stamp" "$WORK/$name"
+}
+
+begin_case plain_entry
+run_tavrel Nightly backup started
+expect_rc 0
+lines < <(screen_of "Nightly backup started"); expect_screen "${LINES[@]}"
+lines < <(entry "Nightly backup started"); expect_file tavrel.log "${LINES[@]}"
+
+begin_case no_words
+run_tavrel
+expect_rc 0
+lines < <(printf '%s\n' "$BANNER" "${USAGE[@]}" "$SEP" "<now>" "")
+expect_screen "${LINES[@]}"
+lines < <(entry ""); expect_file tavrel.log "${LINES[@]}"
+
+begin_case quoted_words_and_exit_level
+run_tavrel Nightly "backup run" /E:5 /E:300
+expect_rc 5
+lines < <(entry 'Nightly "backup run" /E:5 /E:300' \
+  "ERRORLEVEL set on exit is:  5 ")
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case entry_over_trailing_ctrl_z
+printf 'old entry\r\n\032\032' >"$WORK/tavrel.log"
+run_tavrel second run
+expect_rc 0
+lines < <(printf '%s\n' "old entry"; entry "second run")
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case two_runs_append
+run_tavrel first
+run_tavrel second /E:2
+expect_rc 2
+lines < <(entry first; entry "second /E:2" "ERRORLEVEL set on exit is:  2 ")
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case relative_log_location
+mkdir "$WORK/LOGS"
+run_tavrel '/O:LOGS\RUN.LOG' moved
+expect_rc 0
+lines < <(entry '/O:LOGS\RUN.LOG moved'); expect_file LOGS/RUN.LOG "${LINES[@]}"
+expect_missing tavrel.log
+
+begin_case log_location_missing_directory
+run_tavrel '/O:NODIR\RUN.LOG' stays
+expect_rc 0
+lines < <(entry '/O:NODIR\RUN.LOG stays'); expect_file tavrel.log "${LINES[@]}"
+
+begin_case listing
+dated_file NIGHTLY.BAT 87 "1991-05-02 12:00:00"
+dated_file BACKUP.BAT 1234 "1991-06-14 23:05:00"
+dated_file CLEANUP.BAT 15872 "1990-11-30 00:45:00"
+dated_file EMPTY.TXT 0 "2000-01-01 09:30:00"
+dated_file .hidden 5 "2024-07-01 12:59:00"
+mkdir "$WORK/SUB"
+run_tavrel Nightly run '/D:N*.BAT' '/d:b*.bat' '/D:CLEANUP.BAT' '/D:*.TXT' \
+  '/D:.h*' '/D:*.XYZ' '/D:SUB'
+expect_rc 0
+lines < <(entry "Nightly run /D:N*.BAT /d:b*.bat /D:CLEANUP.BAT /D:*.TXT /D:.h* /D:*.XYZ /D:SUB" \
+  "Files matching :N*.BAT" \
+  "NIGHTLY.BAT        87 05-02-91 12:00p" \
+  "Files matching :b*.bat" \
+  "BACKUP.BAT       1234 06-14-91 11:05p" \
+  "Files matching :CLEANUP.BAT" \
+  "CLEANUP.BAT     15872 11-30-90 12:45a" \
+  "Files matching :*.TXT" \
+  "EMPTY.TXT           0 01-01-00 09:30a" \
+  "Files matching :.h*" \
+  ".hidden             5 07-01-24 12:59p" \
+  "Files matching :*.XYZ" \
+  "Files matching :SUB")
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case child_exit_codes
+add_helpers exit_with
+run_tavrel "/R:exit_with$EXE" 3
+expect_rc 3
+lines < <(entry "/R:exit_with$EXE 3" "Execute File :exit_with$EXE 3" \
+  "Returned from File :exit_with$EXE 3 with ERRORCODE  3 " \
+  "ERRORLEVEL set on exit is:  3 ")
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case child_code_logged_only
+add_helpers exit_with
+run_tavrel /E:4 "/n:exit_with$EXE" 200 /E:9
+expect_rc 4
+lines < <(entry "/E:4 /n:exit_with$EXE 200 /E:9" \
+  "Execute File :exit_with$EXE 200 /E:9" \
+  "Returned from File :exit_with$EXE 200 /E:9 with ERRORCODE  200 " \
+  "ERRORLEVEL set on exit is:  4 ")
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case child_start_failures
+mkdir "$WORK/somedir"
+run_tavrel "/N:nosuch$EXE"
+run_tavrel "/R:nodir/x$EXE"
+expect_rc 3
+run_tavrel /R:somedir
+expect_rc 5
+lines < <(entry "/N:nosuch$EXE" "Execute File :nosuch$EXE" \
+  "Returned from File :nosuch$EXE with ERRORCODE -254 "
+  entry "/R:nodir/x$EXE" "Execute File :nodir/x$EXE" \
+  "Returned from File :nodir/x$EXE with ERRORCODE -253 " \
+  "ERRORLEVEL set on exit is: -253 "
+  entry "/R:somedir" "Execute File :somedir" \
+  "Returned from File :somedir with ERRORCODE -251 " \
+  "ERRORLEVEL set on exit is: -251 ")
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case empty_command
+run_tavrel /R:
+expect_rc 255
+lines < <(entry "/R:" "Execute File :" "Returned from File : with ERRORCODE -1 " \
+  "ERRORLEVEL set on exit is: -1 ")
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case child_output_between_the_lines
+add_helpers print_args
+# (How a quote inside an argument is written depends on who makes the
+# command line from an argument vector, so none is used here.)
+run_tavrel log text "/N:print_args$EXE" "a b" "" 'back\slash' plain
+expect_rc 0
+command="print_args$EXE \"a b\" \"\" back\\slash plain"
+lines < <(screen_of "log text /N:$command" "Execute File :$command" \
+  "[a b]" "[]" '[back\slash]' "[plain]" \
+  "Returned from File :$command with ERRORCODE  0 ")
+expect_screen "${LINES[@]}"
+lines < <(entry "log text /N:$command" "Execute File :$command" \
+  "Returned from File :$command with ERRORCODE  0 ")
+expect_file tavrel.log "${LINES[@]}"
+
+finish

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# What only Windows has, under Wine: drive letters (C: the prefix's own
+# drive, D: a folder of the test run, Q: no drive at all), per-drive current
+# directories, batch files run by the command interpreter, and 32-bit exit
+# codes of child programs.
+#
+#   drive_cases.sh TAVREL.EXE HELPERS_DIR WINE_DIR
+source "$(dirname "$0")/../e2e/case_lib.sh"
+init_host wine "$@"
+
+DRIVE_D="$WINE_DIR/d"
+# The program and the helpers where batch files can name them.
+mkdir -p "$SCRATCH/bin"
+cp "$PROGRAM" "$HELPERS"/*.exe "$SCRATCH/bin/"
+BIN_DOS="C:\\TAVREL\\drive_cases\\bin"
+
+entry() { printf '%s\n' "$SEP" "<now>" "$@"; }
+lines() { mapfile -t LINES; }
+
+# Drive D: holds only what the case puts there.
+empty_drive_d() { find "$DRIVE_D" -mindepth 1 -delete; }
+
+# Writes a batch file into WORK, its lines ended by CR LF.
+write_batch() {
+  local name=$1
+  shift
+  printf '%s\r\n' "$@" >"$WORK/$name"
+}
+
+# The same, run by the command interpreter. A redirection stands before the
+# command it applies to, so that no blank before it stays in the command
+# line.
+run_batch() {
+  write_batch "$@"
+  run_in_work cmd /c "$1"
+}
+
+begin_case free_space
+run_tavrel /A:D /a:d /A:Q /A:C /A
+expect_rc 0
+lines < <(entry "/A:D /a:d /A:Q /A:C /A" \
+  "Disk space : <free>  bytes available on drive D" \
+  "Disk space : <free>  bytes available on drive d" \
+  "Disk space : 0  bytes available on drive Q" \
+  "Disk space : <free>  bytes available on drive C" \
+  "Disk space : <free>  bytes available on drive ")
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case listing_on_other_drives
+empty_drive_d
+mkdir "$DRIVE_D/LOGS"
+printf 'report' >"$DRIVE_D/REPORT.TXT"
+touch -d "1991-06-14 23:05:00" "$DRIVE_D/REPORT.TXT"
+run_tavrel '/D:D:\*.*' '/d:d:\report.txt' '/D:Q:\*.*' '/D:D:\LOGS'
+expect_rc 0
+lines < <(entry '/D:D:\*.* /d:d:\report.txt /D:Q:\*.* /D:D:\LOGS' \
+  'Files matching :D:\*.*' \
+  "REPORT.TXT          6 06-14-91 11:05p" \
+  'Files matching :d:\report.txt' \
+  "REPORT.TXT          6 06-14-91 11:05p" \
+  'Files matching :Q:\*.*' \
+  'Files matching :D:\LOGS')
+expect_file tavrel.log "${LINES[@]}"
+
+begin_case log_on_another_drive
+empty_drive_d
+mkdir "$DRIVE_D/LOGS"
+run_tavrel '/O:D:\LOGS\RUN.LOG' moved
+run_tavrel '/O:D:\NOSUCH\RUN.LOG' no directory
+run_tavrel '/O:Q:\RUN.LOG' no drive
+expect_rc 0
+lines < <(entry '/O:D:\LOGS\RUN.LOG moved')
+compare 'D:\LOGS\RUN.LOG' "$DRIVE_D/LOGS/RUN.LOG" "${LINES[@]}"
+lines < <(entry '/O:D:\NOSUCH\RUN.LOG no directory'
+  entry '/O:Q:\RUN.LOG no drive')
+expect_file tavrel.log "${LINES[@]}"
+
+# The log-file location asks whether drive D: exists by selecting it and
+# selecting C: again; afterwards both drives are where they were: D: in
+# the directory the command interpreter left it in, C: in the case's own.
+begin_case per_drive_directories
+empty_drive_d
+mkdir "$DRIVE_D/LOGS"
+printf 'a' >"$DRIVE_D/LOGS/A.TXT"
+printf 'r' >"$DRIVE_D/ROOT.TXT"
+printf 'w' >"$WORK/W.TXT"
+touch -d "1991-06-14 23:05:00" "$DRIVE_D/LOGS/A.TXT" "$DRIVE_D/ROOT.TXT" \
+  "$WORK/W.TXT"
+run_batch run.bat "@echo off" \
+  'cd /d D:\LOGS' \
+  "cd /d $WORK_DOS" \
+  "> screen1.out $BIN_DOS\\tavrel.exe /O:D:\\LOGS\\RUN.LOG /D:D:*.TXT /D:*.TXT" \
+  'D:' \
+  "> C:screen2.out $BIN_DOS\\tavrel.exe /O:HERE.LOG /D:C:*.TXT /D:*.TXT"
+lines < <(entry '/O:D:\LOGS\RUN.LOG /D:D:*.TXT /D:*.TXT' \
+  "Files matching :D:*.TXT" \
+  "A.TXT               1 06-14-91 11:05p" \
+  "Files matching :*.TXT" \
+  "W.TXT               1 06-14-91 11:05p")
+compare 'D:\LOGS\RUN.LOG' "$DRIVE_D/LOGS/RUN.LOG" "${LINES[@]}"
+lines < <(entry '/O:HERE.LOG /D:C:*.TXT /D:*.TXT' \
+  "Files matching :C:*.TXT" \
+  "W.TXT               1 06-14-91 11:05p" \
+  "Files matching :*.TXT" \
+  "A.TXT               1 06-14-91 11:05p")
+compare 'D:\LOGS\HERE.LOG' "$DRIVE_D/LOGS/HERE.LOG" "${LINES[@]}"
+expect_missing tavrel.log
+
+begin_case errorlevel_in_a_batch_file
+# (No digit stands right before a redirection: "5>>" would redirect handle
+# 5.)
+run_batch levels.bat "@echo off" \
+  "$BIN_DOS\\tavrel.exe /E:5 > NUL" \
+  "IF ERRORLEVEL 6 echo /E:5 gives six or more>> results.txt" \
+  "IF ERRORLEVEL 5 echo /E:5 gives five or more>> results.txt" \
+  "IF NOT ERRORLEVEL 5 echo /E:5 gives under five>> results.txt" \
+  "$BIN_DOS\\tavrel.exe /E:0 > NUL" \
+  "IF NOT ERRORLEVEL 1 echo /E:0 gives zero>> results.txt" \
+  "$BIN_DOS\\tavrel.exe /R:$BIN_DOS\\exit_with.exe 256 > NUL" \
+  "IF ERRORLEVEL 255 echo child code 256 gives a failure>> results.txt" \
+  "$BIN_DOS\\tavrel.exe /R:$BIN_DOS\\crash.exe > NUL" \
+  "IF ERRORLEVEL 255 echo a crash gives a failure>> results.txt" \
+  "$BIN_DOS\\tavrel.exe /R:nosuch.exe > NUL" \
+  "IF ERRORLEVEL 2 echo a missing child gives two or more>> results.txt" \
+  "IF NOT ERRORLEVEL 3 echo a missing child gives under three>> results.txt"
+expect_file results.txt "/E:5 gives five or more" "/E:0 gives zero" \
+  "child code 256 gives a failure" "a crash gives a failure" \
+  "a missing child gives two or more" "a missing child gives under three"
+
+begin_case wide_child_exit_codes
+add_helpers exit_with crash
+run_tavrel /R:exit_with.exe 256
+expect_rc 255
+run_tavrel /R:crash.exe
+expect_rc 255
+run_tavrel /N:exit_with.exe 4294967295
+expect_rc 0
+lines < <(entry "/R:exit_with.exe 256" "Execute File :exit_with.exe 256" \
+  "Returned from File :exit_with.exe 256 with ERRORCODE  256 " \
+  "ERRORLEVEL set on exit is:  255 "
+  entry "/R:crash.exe" "Execute File :crash.exe" \
+  "Returned from File :crash.exe with ERRORCODE  3221225477 " \
+  "ERRORLEVEL set on exit is:  255 "
+  entry "/N:exit_with.exe 4294967295" \
+  "Execute File :exit_with.exe 4294967295" \
+  "Returned from File :exit_with.exe 4294967295 with ERRORCODE  4294967295 ")
+expect_file tavrel.log "${LINES[@]}"
+
+# The program file is named exactly: no default extension, no command
+# interpreter for a batch file.
+begin_case child_names
+add_helpers exit_with
+write_batch job.bat "@echo off" "echo ran> ran.txt"
+run_tavrel /R:exit_with 1
+expect_rc 2
+run_tavrel /R:job.bat
+expect_rc 11
+run_tavrel '/R:C:\NODIR\x.exe'
+expect_rc 3
+lines < <(entry "/R:exit_with 1" "Execute File :exit_with 1" \
+  "Returned from File :exit_with 1 with ERRORCODE -254 " \
+  "ERRORLEVEL set on exit is: -254 "
+  entry "/R:job.bat" "Execute File :job.bat" \
+  "Returned from File :job.bat with ERRORCODE -245 " \
+  "ERRORLEVEL set on exit is: -245 "
+  entry '/R:C:\NODIR\x.exe' 'Execute File :C:\NODIR\x.exe' \
+  'Returned from File :C:\NODIR\x.exe with ERRORCODE -253 ' \
+  "ERRORLEVEL set on exit is: -253 ")
+expect_file tavrel.log "${LINES[@]}"
+expect_missing ran.txt
+
+# The command tail is the command line as typed, and the child gets the
+# argument text unchanged: blanks, quotes and backslashes included.
+begin_case command_line_as_typed
+run_batch typed.bat "@echo off" \
+  "> screen.txt $BIN_DOS\\tavrel.exe  Typed   \"two  blanks\" /N:$BIN_DOS\\show_command_line.exe  a  \"b c\" \\\"q\\"
+command="$BIN_DOS\\show_command_line.exe  a  \"b c\" \\\"q\\"
+lines < <(printf '%s\n' "$BANNER"
+  entry "Typed   \"two  blanks\" /N:$command" "Execute File :$command" \
+  "$command" "Returned from File :$command with ERRORCODE  0 ")
+expect_file screen.txt "${LINES[@]}"
+
+finish
