@@ -57,7 +57,14 @@ void LogChannel::CloseLog() {
 }
 
 void LogChannel::Write(std::string_view bytes) {
-  if (open_) kernel_.Write(handle_, bytes);
+  if (!open_) return;
+  // A run that opens the same log meanwhile cuts the Ctrl-Z bytes off its
+  // end while it holds the file: append only while holding it too, or the
+  // cut could take this line away with them. Where the system cannot lock,
+  // the line is still written.
+  const bool held = kernel_.Lock(handle_) == DosError::kNone;
+  kernel_.Write(handle_, bytes);
+  if (held) kernel_.Unlock(handle_);
 }
 
 }  // namespace tavrel

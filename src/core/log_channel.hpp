@@ -23,9 +23,10 @@ class LogChannel {
   // Closes the channel; nothing is written on closing. A closed channel
   // stays closed.
   void CloseLog();
-  // Hands the bytes to the log in one write. Nothing happens while the
-  // channel is closed; a write that the disk takes only in part counts as
-  // done.
+  // Hands the bytes to the log in one write, holding the file meanwhile so
+  // that no other run's cutting of Ctrl-Z bytes can take them away. Nothing
+  // happens while the channel is closed; a write that the disk takes only
+  // in part counts as done.
   void Write(std::string_view bytes);
 
   bool is_open() const { return open_; }

@@ -97,12 +97,13 @@ class ChildSignals {
   ChildSignals(const ChildSignals&) = delete;
   ChildSignals& operator=(const ChildSignals&) = delete;
 
-  // The signals the child must get with their default action: SIGPIPE,
-  // which this process ignores for itself, and SIGINT and SIGQUIT unless
-  // they were already ignored when this process was started.
+  // The signals the child must get with their default action: SIGPIPE and
+  // SIGXFSZ, which this process ignores for itself, and SIGINT and SIGQUIT
+  // unless they were already ignored when this process was started.
   void ChildDefaults(sigset_t& set) const {
     ::sigemptyset(&set);
     ::sigaddset(&set, SIGPIPE);
+    ::sigaddset(&set, SIGXFSZ);
     if (saved_interrupt_.sa_handler != SIG_IGN) ::sigaddset(&set, SIGINT);
     if (saved_quit_.sa_handler != SIG_IGN) ::sigaddset(&set, SIGQUIT);
   }

@@ -37,6 +37,17 @@ DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
     fd = ::open(host->c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {DosErrorFromErrno(errno), 0};
+  if (fd <= 2) {
+    // A standard descriptor that was closed and could not be given
+    // /dev/null at start (there is none in some containers) must stay
+    // free: a file opened into it would receive what is meant for the
+    // screen.
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int error_number = errno;
+    ::close(fd);
+    if (moved < 0) return {DosErrorFromErrno(error_number), 0};
+    fd = moved;
+  }
   return {DosError::kNone, fd};
 }
 
@@ -113,6 +124,9 @@ PosixKernel::PosixKernel() {
   ignore.sa_handler = SIG_IGN;
   ::sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // A write past the file size limit (ulimit -f) then fails like one on a
+  // full disk instead of ending the run.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 DosResult<std::size_t> PosixKernel::Write(Handle handle,

@@ -13,9 +13,11 @@ namespace tavrel {
 class PosixKernel : public DosKernel {
  public:
   // Makes sure descriptors 0 to 2 are open (a closed one is opened on
-  // /dev/null, so a log file can never take over standard output) and
-  // ignores SIGPIPE, so a screen whose reader has gone fails a write
-  // instead of ending the program.
+  // /dev/null, and where that fails no file the kernel opens takes its
+  // place, so a log file can never take over standard output) and
+  // ignores SIGPIPE and SIGXFSZ, so a screen whose reader has gone, or a
+  // write past the file size limit, fails a write instead of ending the
+  // program.
   PosixKernel();
 
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;

@@ -1,6 +1,7 @@
 #include "run_binary.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,11 @@ RunResult RunBinary(const std::string& program,
     }
     if (out[0] >= 0) ::close(out[0]);
     ::close(out[1]);
+    for (int fd : options.closed_descriptors) ::close(fd);
+    if (options.in_child) options.in_child();
+    if (options.group_id >= 0 && ::setgroups(0, nullptr) != 0) ::_exit(126);
+    if (options.group_id >= 0 && ::setgid(options.group_id) != 0) ::_exit(126);
+    if (options.user_id >= 0 && ::setuid(options.user_id) != 0) ::_exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) {

@@ -2,6 +2,7 @@
 // what it wrote to standard output.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ struct RunOptions {
   std::string working_directory;  // empty: the test's own
   StdoutKind stdout_kind = StdoutKind::kPipe;
   std::string stdout_file;
+  // Descriptors closed in the child before the program starts, besides
+  // what stdout_kind does to descriptor 1.
+  std::vector<int> closed_descriptors;
+  // Run under this group and user id (set in the child); -1: unchanged.
+  int group_id = -1;
+  int user_id = -1;
+  // Called in the child after the working directory and the descriptors
+  // are set and before the user is changed and the program starts; it may
+  // end the child with an exit code of its own.
+  std::function<void()> in_child;
 };
 
 struct RunResult {

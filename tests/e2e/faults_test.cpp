@@ -1,0 +1,414 @@
+// The built program under faults of its surroundings: a log that cannot be
+// written or opened, a screen that is closed or whose reader has gone, and
+// (in the tests further down) children and directories that fail. Each case
+// checks the exact bytes that remain on the screen and in the log, and the
+// exit code.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "date_line.hpp"
+#include "run_binary.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace tavrel {
+namespace {
+
+const std::string kSeparator = std::string(79, '=') + "\r\n";
+
+// `text` with every date and time line replaced by "<date>", so that whole
+// outputs can be compared byte for byte.
+std::string MaskDates(std::string_view text) {
+  std::string masked;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    end = end == std::string_view::npos ? text.size() : end;
+    const std::string_view line = text.substr(start, end - start);
+    masked += IsDateLine(line) ? "<date>" : line;
+    masked += text.substr(end, 2);
+    start = end + 2;
+  }
+  return masked;
+}
+
+// A log entry as written for the command tail `tail`, with its date line
+// masked, followed by the `lines` of the run (each without CR LF).
+std::string Entry(std::string_view tail,
+                  std::initializer_list<std::string_view> lines = {}) {
+  std::string entry(kSeparator);
+  entry += "<date>\r\n";
+  entry += tail;
+  entry += "\r\n";
+  for (std::string_view line : lines) {
+    entry += line;
+    entry += "\r\n";
+  }
+  return entry;
+}
+
+// The run every log fault test makes: a few words and an exit level, so that
+// the exit code shows that the run went on to its end.
+const std::vector<std::string> kWords = {"Nightly", "backup", "/E:7"};
+const std::string kTail = "Nightly backup /E:7";
+const std::string kExitLine = "ERRORLEVEL set on exit is:  7 ";
+
+class LogFaultTest : public ::testing::Test {
+ protected:
+  RunResult Run(RunOptions options = {}) {
+    if (options.working_directory.empty()) {
+      options.working_directory = dir_.path();
+    }
+    return RunBinary(TavrelBinary(), kWords, options);
+  }
+  std::string Log() const { return dir_.ReadFile("tavrel.log"); }
+
+  // The screen of a run whose log copies all went nowhere: every line
+  // is still there.
+  static std::string FullScreen() {
+    return BannerLine() + Entry(kTail, {kExitLine});
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(LogFaultTest, LogOnAFullDeviceKeepsTheScreenAndTheExitCode) {
+  ASSERT_EQ(::symlink("/dev/full", dir_.Path("tavrel.log").c_str()), 0);
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  // The link still names the device; nothing else was created.
+  struct stat info {};
+  ASSERT_EQ(::lstat(dir_.Path("tavrel.log").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// A file system of one page (4096 bytes) mounted for the test: the log
+// holds exactly what fitted, cut in the middle of a line, and a later run
+// neither fails nor changes it.
+class FullFileSystemTest : public LogFaultTest {
+ protected:
+  void SetUp() override {
+    mount_point_ = dir_.Path("small");
+    dir_.MakeDirectory("small");
+    if (::mount("tavrel-test", mount_point_.c_str(), "tmpfs", 0,
+                "size=4k,mode=0777") != 0) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here ("
+                   << std::strerror(errno)
+                   << "); needs root with CAP_SYS_ADMIN";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
+  }
+
+  std::string mount_point_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullFileSystemTest, LogHoldsWhatFittedAndTheRunGoesOn) {
+  const std::string before(4000, 'x');
+  dir_.WriteFile("small/tavrel.log", before);
+  RunOptions options;
+  options.working_directory = mount_point_;
+  const RunResult result = Run(options);
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+
+  const std::string log = ReadHostFile(mount_point_ + "/tavrel.log");
+  ASSERT_EQ(log.size(), 4096u);
+  EXPECT_EQ(log.substr(0, 4000), before);
+  // 96 bytes fitted: the separator line and 15 bytes of the date line.
+  EXPECT_EQ(log.substr(4000, kSeparator.size()), kSeparator);
+  EXPECT_TRUE(IsDateLine(log.substr(4081) + "0:00")) << log.substr(4081);
+
+  const RunResult again = Run(options);
+  EXPECT_EQ(again.exit_code, 7);
+  EXPECT_EQ(MaskDates(again.output), FullScreen());
+  EXPECT_EQ(ReadHostFile(mount_point_ + "/tavrel.log"), log);
+}
+
+TEST_F(LogFaultTest, LogThatIsADirectoryIsLeftAlone) {
+  dir_.MakeDirectory("tavrel.log");
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  struct stat info {};
+  ASSERT_EQ(::stat(dir_.Path("tavrel.log").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(::rmdir(dir_.Path("tavrel.log").c_str()), 0) << "not empty";
+}
+
+// The log name leads into a directory that does not exist (here through a
+// dangling symbolic link): nothing is created anywhere.
+TEST_F(LogFaultTest, LogInAMissingDirectoryIsNotCreated) {
+  ASSERT_EQ(::symlink("nodir/tavrel.log", dir_.Path("tavrel.log").c_str()), 0);
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  struct stat info {};
+  EXPECT_NE(::stat(dir_.Path("nodir").c_str(), &info), 0);
+}
+
+// A screen that cannot be written: closed (also with descriptors 0 and 2
+// closed), or a pipe whose reader has gone. The program must not die of
+// SIGPIPE, and a closed descriptor 1 must never go to the log when it is
+// opened (the lowest free descriptor): the log would then hold every line
+// twice. The log is complete and the exit code kept.
+TEST_F(LogFaultTest, ScreenThatCannotBeWrittenLeavesTheLogAndTheExitCode) {
+  struct ScreenCase {
+    StdoutKind kind;
+    std::vector<int> also_closed;
+  };
+  const ScreenCase cases[] = {{StdoutKind::kClosed, {}},
+                              {StdoutKind::kClosed, {0, 2}},
+                              {StdoutKind::kBrokenPipe, {}}};
+  for (const ScreenCase& c : cases) {
+    RunOptions options;
+    options.stdout_kind = c.kind;
+    options.closed_descriptors = c.also_closed;
+    const RunResult result = Run(options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 7);
+    EXPECT_EQ(MaskDates(Log()), Entry(kTail, {kExitLine}));
+    ::unlink(dir_.Path("tavrel.log").c_str());
+  }
+}
+
+// The log names a directory that does not exist: the run keeps its log in
+// the working directory, whole, and its exit code.
+TEST_F(LogFaultTest, LogLocationInAMissingDirectoryKeepsThePreviousLog) {
+  const std::vector<std::string> words = {"Nightly", "/O:nodir/x.log", "/E:7"};
+  const RunResult result =
+      RunBinary(TavrelBinary(), words, InDirectory(dir_.path()));
+  const std::string entry = Entry("Nightly /O:nodir/x.log /E:7", {kExitLine});
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
+  EXPECT_EQ(MaskDates(Log()), entry);
+  struct stat info {};
+  EXPECT_NE(::stat(dir_.Path("nodir").c_str(), &info), 0);
+}
+
+// A file size limit (ulimit -f) is a full disk to the program: a write past
+// it is cut, and the run goes on to its end with its exit code, rather than
+// being ended by SIGXFSZ. A child still gets the signal's default action,
+// as it would without tavrel.
+TEST_F(LogFaultTest, FileSizeLimitIsAFullDisk) {
+  constexpr rlim_t kLimit = 1024;
+  RunOptions options = InDirectory(dir_.path());
+  options.in_child = [] {
+    const struct rlimit limit = {kLimit, kLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+  };
+  const std::string before(1020, 'x');
+  dir_.WriteFile("tavrel.log", before);
+  const RunResult result = Run(options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  EXPECT_EQ(Log(), before + kSeparator.substr(0, 4));
+
+  // The screen is a file under the same limit, and the child fills it.
+  ::unlink(dir_.Path("tavrel.log").c_str());
+  options.stdout_kind = StdoutKind::kFile;
+  options.stdout_file = dir_.Path("screen");
+  const std::string helper = HelperPath("screen_lines");
+  const std::string command = helper + " big 200 0 0";
+  const RunResult child = RunBinary(
+      TavrelBinary(), {"/R:" + helper, "big", "200", "0", "0"}, options);
+  EXPECT_EQ(child.signal, 0);
+  EXPECT_EQ(child.exit_code, 128 + SIGXFSZ);
+  const std::string code = " " + std::to_string(128 + SIGXFSZ) + " ";
+  EXPECT_EQ(MaskDates(Log()),
+            Entry("/R:" + command,
+                  {"Execute File :" + command,
+                   "Returned from File :" + command + " with ERRORCODE " + code,
+                   "ERRORLEVEL set on exit is: " + code}));
+  EXPECT_EQ(dir_.ReadFile("screen").size(), kLimit);
+}
+
+// Faults that only a user without root rights meets (root may read and
+// write anything). Run as root, the program runs as "nobody"; run as any
+// other user, it runs as that user.
+class UnprivilegedFaultTest : public ::testing::Test {
+ protected:
+  static constexpr int kNobody = 65534;
+
+  void SetUp() override {
+    // The directory is the user's working directory: open it to them.
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    if (::geteuid() == 0) {
+      options_.user_id = kNobody;
+      options_.group_id = kNobody;
+    }
+    options_.working_directory = dir_.path();
+    dir_.MakeDirectory("probe");
+    ::chmod(dir_.Path("probe").c_str(), 0777);
+    RunOptions probe = options_;
+    probe.working_directory = dir_.Path("probe");
+    if (RunBinary(TavrelBinary(), {"probe"}, probe).exit_code != 0) {
+      GTEST_SKIP() << "the program cannot run as an unprivileged user here "
+                      "(no setuid, or the binary or the temporary directory "
+                      "is out of that user's reach)";
+    }
+  }
+
+  RunResult Run(const std::vector<std::string>& words) {
+    return RunBinary(TavrelBinary(), words, options_);
+  }
+
+  TempDir dir_;
+  RunOptions options_;
+};
+
+// Without a /dev/null to put in the place of a closed standard output (a
+// bare container or chroot), that place must still never go to the log:
+// the log would get every line twice. Here /dev/null is made unusable for
+// the run by mounting an unreadable file over it, in a mount namespace of
+// the run's own.
+TEST_F(UnprivilegedFaultTest, ClosedScreenWithoutDevNullNeverBecomesTheLog) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hide /dev/null";
+  const std::string blocker = dir_.WriteFile("no-null", "");
+  ASSERT_EQ(::chmod(blocker.c_str(), 0), 0);
+  options_.stdout_kind = StdoutKind::kClosed;
+  options_.in_child = [&blocker] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(blocker.c_str(), "/dev/null", nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(125);
+    }
+  };
+  const RunResult result = Run({"No", "null", "/E:7"});
+  if (result.exit_code == 125) {
+    GTEST_SKIP() << "cannot make a mount namespace here";
+  }
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")),
+            Entry("No null /E:7", {kExitLine}));
+}
+
+// /D of a directory the user may not read: the heading alone, and the run
+// goes on to its end.
+TEST_F(UnprivilegedFaultTest, UnreadableDirectoryListsNothing) {
+  dir_.MakeDirectory("secret");
+  dir_.WriteFile("secret/hidden.txt", "x");
+  ASSERT_EQ(::chmod(dir_.Path("secret").c_str(), 0311), 0);  // no reading
+  const RunResult result = Run({"Audit", "/D:secret/*.*", "/E:7"});
+  const std::string entry = Entry("Audit /D:secret/*.* /E:7",
+                                  {"Files matching :secret/*.*", kExitLine});
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")), entry);
+}
+
+// A log the user may not write, and a log location in a directory the user
+// may not write to: every screen line is there, the log copies are lost,
+// nothing is changed or created, and the exit code is kept.
+TEST_F(UnprivilegedFaultTest, LogThatCannotBeWrittenLosesOnlyTheLogCopies) {
+  dir_.WriteFile("tavrel.log", "old entry\r\n");
+  ASSERT_EQ(::chmod(dir_.Path("tavrel.log").c_str(), 0444), 0);
+  dir_.MakeDirectory("locked");
+  ASSERT_EQ(::chmod(dir_.Path("locked").c_str(), 0555), 0);
+  const std::vector<std::string> kTails[] = {
+      {"Read-only", "log", "/E:7"},
+      {"Closed", "directory", "/O:locked/x.log", "/E:7"},
+  };
+  for (const std::vector<std::string>& words : kTails) {
+    std::string tail;
+    for (const std::string& word : words)
+      tail += (tail.empty() ? "" : " ") + word;
+    const RunResult result = Run(words);
+    EXPECT_EQ(result.exit_code, 7) << tail;
+    EXPECT_EQ(MaskDates(result.output),
+              BannerLine() + Entry(tail, {kExitLine}));
+  }
+  EXPECT_EQ(dir_.ReadFile("tavrel.log"), "old entry\r\n");
+  EXPECT_EQ(dir_.ReadFile("locked/x.log"), "<missing>");
+}
+
+// Children that fail: the "Execute File" line is in the log before the
+// child starts, the closing lines after it ended, whatever became of it.
+class ChildFaultTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+// A child killed from outside (a supervisor's time limit, say) while it
+// runs: tavrel logs 128 + 9 and ends with that code.
+TEST_F(ChildFaultTest, ChildKilledFromOutsideIsLoggedWithItsSignal) {
+  const std::string helper = HelperPath("wait_for_kill");
+  const std::string pid_file = dir_.Path("child.pid");
+  const std::string command = helper + " " + pid_file;
+  std::thread killer([&pid_file] {
+    for (int tries = 0; tries < 3000; ++tries) {
+      const std::string pid = ReadHostFile(pid_file);
+      if (pid != "<missing>") {
+        ::kill(std::stoi(pid), SIGKILL);
+        return;
+      }
+      ::usleep(10000);
+    }
+  });
+  const RunResult result = RunBinary(TavrelBinary(), {"/R:" + helper, pid_file},
+                                     InDirectory(dir_.path()));
+  killer.join();
+  const std::string entry =
+      Entry("/R:" + command,
+            {"Execute File :" + command,
+             "Returned from File :" + command + " with ERRORCODE  137 ",
+             "ERRORLEVEL set on exit is:  137 "});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 137);
+  EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")), entry);
+}
+
+// A screen whose reader has gone: tavrel lives on, the child that writes
+// to it dies of SIGPIPE as it would without tavrel, and the log says so.
+TEST_F(ChildFaultTest, ChildWritingToABrokenScreenDiesOfSigpipe) {
+  const std::string command = HelperPath("print_args") + " hello";
+  RunOptions options = InDirectory(dir_.path());
+  options.stdout_kind = StdoutKind::kBrokenPipe;
+  const RunResult result = RunBinary(
+      TavrelBinary(), {"/R:" + HelperPath("print_args"), "hello"}, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 141);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")),
+            Entry("/R:" + command,
+                  {"Execute File :" + command,
+                   "Returned from File :" + command + " with ERRORCODE  141 ",
+                   "ERRORLEVEL set on exit is:  141 "}));
+}
+
+// A child that does not exist, with the screen closed as well: the log
+// holds the whole entry with the start failure, -256 + 2 (file not found),
+// and the exit code is its low byte.
+TEST_F(ChildFaultTest, MissingChildWithAClosedScreen) {
+  RunOptions options = InDirectory(dir_.path());
+  options.stdout_kind = StdoutKind::kClosed;
+  const RunResult result =
+      RunBinary(TavrelBinary(), {"nightly", "/R:nosuch.exe", "-q"}, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")),
+            Entry("nightly /R:nosuch.exe -q",
+                  {"Execute File :nosuch.exe -q",
+                   "Returned from File :nosuch.exe -q with ERRORCODE -254 ",
+                   "ERRORLEVEL set on exit is: -254 "}));
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,241 @@
+// Many runs of the built program at once on one log, as scheduled jobs and
+// parallel batch files make them: no line may be lost, cut or mixed with
+// another, and each run's lines keep their order.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <barrier>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "date_line.hpp"
+#include "run_binary.hpp"
+#include "testing/temp_dir.hpp"
+#include "testing/whole_run.hpp"
+
+namespace tavrel {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kSeparator(79, '=');
+constexpr char kCtrlZ = 26;
+
+// One run of the test: its words and the lines it must leave, in order.
+struct Job {
+  std::vector<std::string> words;
+  Lines own_lines;    // the log lines that name the run (all but the header)
+  Lines child_lines;  // what its child writes to the screen only
+  int exit_code = 0;
+  std::string screen_file;
+  RunResult result;
+};
+
+// A run whose child writes `child_count` lines to the screen, pausing
+// `pause_ms` before each, and ends with a code of its own.
+Job ChildJob(const std::string& name, int child_count, int pause_ms, int code,
+             const std::string& screen_file) {
+  const std::string command = HelperPath("screen_lines") + " " + name + " " +
+                              std::to_string(child_count) + " " +
+                              std::to_string(pause_ms) + " " +
+                              std::to_string(code);
+  Job job;
+  job.words = {name,
+               "several",
+               "lines",
+               "/E:1",
+               "/R:" + HelperPath("screen_lines"),
+               name,
+               std::to_string(child_count),
+               std::to_string(pause_ms),
+               std::to_string(code)};
+  const std::string number = " " + std::to_string(code) + " ";
+  std::string tail;
+  for (const std::string& word : job.words) {
+    tail += (tail.empty() ? "" : " ") + word;
+  }
+  job.own_lines = {
+      tail, "Execute File :" + command,
+      "Returned from File :" + command + " with ERRORCODE " + number,
+      "ERRORLEVEL set on exit is: " + number};
+  for (int i = 1; i <= child_count; ++i) {
+    job.child_lines.push_back(name + " line " + std::to_string(i));
+  }
+  job.exit_code = code;
+  job.screen_file = screen_file;
+  return job;
+}
+
+// A run of a few words and no switches.
+Job PlainJob(const std::string& name) {
+  Job job;
+  job.words = {name, "plain", "run"};
+  job.own_lines = {name + " plain run"};
+  return job;
+}
+
+void Start(Job& job, const std::string& directory) {
+  RunOptions options = InDirectory(directory);
+  if (!job.screen_file.empty()) {
+    options.stdout_kind = StdoutKind::kFile;
+    options.stdout_file = job.screen_file;
+  }
+  job.result = RunBinary(TavrelBinary(), job.words, options);
+}
+
+// Runs the jobs each on its own thread, all released at the same moment.
+void RunAtOnce(std::vector<Job>& jobs, const std::string& directory) {
+  std::barrier start(static_cast<std::ptrdiff_t>(jobs.size()));
+  std::vector<std::thread> threads;
+  for (Job& job : jobs) {
+    threads.emplace_back([&job, &start, &directory] {
+      start.arrive_and_wait();
+      Start(job, directory);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Checks a shared log against the jobs that wrote it: every line is whole
+// and is one the jobs wrote, each job's lines are there once and in its
+// order, and the entry headers (which name no job) are there once per job,
+// each before the command tail line it begins. Ctrl-Z bytes that another
+// program wrote at the end of the log while runs were appending stand at
+// the start of a line; they are taken off before the comparison.
+void CheckSharedLog(std::string_view log, const std::vector<Job>& jobs,
+                    std::size_t lines_before) {
+  ASSERT_TRUE(log.empty() || log.substr(log.size() - 2) == "\r\n")
+      << "the log ends in an unfinished line";
+  Lines lines = SplitLines(log);
+  for (std::string& line : lines) {
+    line.erase(0, std::min(line.size(), line.find_first_not_of(kCtrlZ)));
+  }
+  lines.erase(lines.begin(), lines.begin() + lines_before);
+
+  std::map<std::string, std::pair<std::size_t, std::size_t>> owner;
+  std::size_t expected_count = 0;
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    for (std::size_t k = 0; k < jobs[j].own_lines.size(); ++k) {
+      owner[jobs[j].own_lines[k]] = {j, k};
+    }
+    expected_count += 2 + jobs[j].own_lines.size();
+  }
+  EXPECT_EQ(lines.size(), expected_count);
+
+  std::vector<std::size_t> next(jobs.size(), 0);
+  std::size_t separators = 0;
+  std::size_t dates = 0;
+  std::size_t tails = 0;
+  for (const std::string& line : lines) {
+    if (line == kSeparator) {
+      ++separators;
+    } else if (IsDateLine(line)) {
+      ++dates;
+      EXPECT_LE(dates, separators) << "a date line before its separator";
+    } else if (auto found = owner.find(line); found != owner.end()) {
+      const auto [job, index] = found->second;
+      EXPECT_EQ(next[job], index) << "out of order or twice: " << line;
+      next[job] = index + 1;
+      if (index == 0) {
+        ++tails;
+        EXPECT_LE(tails, dates) << "a command tail before its date line";
+      }
+    } else {
+      ADD_FAILURE() << "a line no run wrote whole: [" << line << "]";
+    }
+  }
+  EXPECT_EQ(separators, jobs.size());
+  EXPECT_EQ(dates, jobs.size());
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    EXPECT_EQ(next[j], jobs[j].own_lines.size())
+        << "lines missing of run " << jobs[j].words[0];
+  }
+}
+
+// The screen of a run that had the screen to itself: the banner, its
+// entry, and its child's lines between the two lines of the child.
+void CheckScreen(const Job& job) {
+  Lines screen = SplitLines(ReadHostFile(job.screen_file));
+  ASSERT_EQ(screen.size(), 3 + job.own_lines.size() + job.child_lines.size())
+      << job.words[0];
+  EXPECT_EQ(screen[0] + "\r\n", BannerLine());
+  EXPECT_EQ(screen[1], kSeparator);
+  EXPECT_TRUE(IsDateLine(screen[2]));
+  Lines expected = {job.own_lines[0], job.own_lines[1]};
+  expected.insert(expected.end(), job.child_lines.begin(),
+                  job.child_lines.end());
+  expected.insert(expected.end(), job.own_lines.begin() + 2,
+                  job.own_lines.end());
+  EXPECT_EQ(Lines(screen.begin() + 3, screen.end()), expected);
+}
+
+TEST(SharedLogTest, ManyRunsAtOnceKeepEveryLineWholeAndInOrder) {
+  TempDir dir;
+  dir.WriteFile("tavrel.log", "earlier entry\r\n");
+  std::vector<Job> jobs;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "run" + std::to_string(i);
+    jobs.push_back(ChildJob(name, 6, i % 3, 1 + i, dir.Path(name + ".screen")));
+  }
+  RunAtOnce(jobs, dir.path());
+
+  for (const Job& job : jobs) {
+    EXPECT_EQ(job.result.signal, 0);
+    EXPECT_EQ(job.result.exit_code, job.exit_code) << job.words[0];
+    CheckScreen(job);
+  }
+  const std::string log = dir.ReadFile("tavrel.log");
+  ASSERT_EQ(log.substr(0, 15), "earlier entry\r\n");
+  CheckSharedLog(log, jobs, 1);
+}
+
+// Another program ends the log with Ctrl-Z bytes (an old editor's end of
+// file mark) again and again while runs are appending; each new run cuts
+// them off when it opens the log. The cut must never take away a line that
+// a run appended meanwhile.
+TEST(SharedLogTest, CuttingCtrlZBytesLosesNoLineOfRunsThatAppend) {
+  TempDir dir;
+  dir.WriteFile("tavrel.log", "earlier entry\r\n" + std::string(100, kCtrlZ));
+  // Runs that stay in progress for a while, finishing one after another
+  // while the Ctrl-Z bytes come and go.
+  std::vector<Job> appenders;
+  for (int i = 0; i < 32; ++i) {
+    const std::string name = "long" + std::to_string(i);
+    appenders.push_back(
+        ChildJob(name, 4, 5 + 2 * i, 1 + i, dir.Path(name + ".screen")));
+  }
+  std::vector<Job> cutters;
+  for (int i = 0; i < 60; ++i)
+    cutters.push_back(PlainJob("cut" + std::to_string(i)));
+
+  std::thread appending([&] { RunAtOnce(appenders, dir.path()); });
+  const int log = ::open(dir.Path("tavrel.log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(log, 0);
+  // Many bytes make each cut take a while, as a long mark would.
+  const std::string mark(2000, kCtrlZ);
+  for (Job& cutter : cutters) {
+    ASSERT_EQ(::write(log, mark.data(), mark.size()),
+              static_cast<ssize_t>(mark.size()));
+    Start(cutter, dir.path());
+  }
+  ::close(log);
+  appending.join();
+
+  std::vector<Job> jobs = appenders;
+  jobs.insert(jobs.end(), cutters.begin(), cutters.end());
+  for (const Job& job : jobs) {
+    EXPECT_EQ(job.result.signal, 0);
+    EXPECT_EQ(job.result.exit_code, job.exit_code) << job.words[0];
+  }
+  const std::string text = dir.ReadFile("tavrel.log");
+  ASSERT_EQ(text.substr(0, 15), "earlier entry\r\n");
+  CheckSharedLog(text, jobs, 1);
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,116 @@
+// libFuzzer target: the whole run on an arbitrary command tail, against the
+// in-memory DOS machine. It covers splitting, the log-file location option,
+// dispatch and every switch action with the text they take from their words
+// or from the tail.
+//
+// Besides the sanitizers' findings it checks what must hold for any tail:
+// the screen starts with the banner, every screen line ends in CR LF, the
+// exit status agrees with the closing exit-level line, and, when no /O word
+// moves the log, the log holds exactly the screen's lines after the banner
+// (and after the usage text of an empty tail).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/program_run.hpp"
+#include "testing/fake_kernel.hpp"
+
+namespace tavrel {
+namespace {
+
+constexpr std::string_view kBanner =
+    "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
+    "developers.\r\n";
+constexpr std::string_view kExitLine = "ERRORLEVEL set on exit is: ";
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void SetUpMachine(FakeKernel& kernel) {
+  kernel.SetCurrentDirectory('C', "\\WORK");
+  kernel.AddFile("C:\\WORK\\NOTES.TXT", "notes");
+  kernel.AddFile("C:\\WORK\\RUN.BAT", "@echo off");
+  kernel.AddFile("C:\\WORK\\HIDDEN.SYS", "", {.attributes = kAttrHidden});
+  kernel.AddFile("C:\\WORK\\BIG.DAT", "", {.size = 2147483647});
+  kernel.AddDirectory("C:\\WORK\\SUB");
+  kernel.AddDirectory("C:\\LOGS");
+  kernel.AddFile("C:\\AUTOEXEC.BAT", "path c:\\dos");
+  kernel.AddFile("D:\\DATA\\ONE.TXT", "1");
+  kernel.SetFreeSpace('C', 4, 512, 500);
+  // A child whose exit code depends on its argument text, so that the
+  // fuzzer reaches every code; one that cannot be started; one that ends
+  // with a wide host code.
+  kernel.RegisterProgram(
+      "C:\\WORK\\PROG.EXE", [](FakeKernel&, std::string_view arguments) {
+        return static_cast<std::int64_t>(arguments.size() % 256);
+      });
+  kernel.RegisterProgram("C:\\WIDE.EXE", [](FakeKernel&, std::string_view) {
+    return std::int64_t{-1073741819};
+  });
+  kernel.AddFile("C:\\NOMEM.EXE");
+  kernel.SetExecError("C:\\NOMEM.EXE", DosError::kNotEnoughMemory);
+}
+
+bool IsBlankOnly(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// The usage text of an empty tail: the ten lines after the banner.
+std::size_t UsageLength(std::string_view screen) {
+  std::size_t end = 0;
+  for (int line = 0; line < 10; ++line) {
+    end = screen.find("\r\n", end);
+    Check(end != std::string_view::npos);
+    end += 2;
+  }
+  return end;
+}
+
+void CheckRun(const FakeKernel& kernel, std::string_view tail,
+              std::uint8_t status) {
+  const std::string_view screen = kernel.screen();
+  Check(screen.substr(0, kBanner.size()) == kBanner);
+  Check(screen.size() >= 2 && screen.substr(screen.size() - 2) == "\r\n");
+
+  // A non-zero status is always announced by the last line.
+  if (status != 0) {
+    const std::size_t start = screen.rfind("\r\n", screen.size() - 3);
+    const std::string_view last = screen.substr(start + 2);
+    Check(last.substr(0, kExitLine.size()) == kExitLine);
+    std::string_view number = last.substr(kExitLine.size());
+    const bool negative = number[0] == '-';
+    long value = 0;
+    for (char c : number.substr(1)) {
+      if (c < '0' || c > '9') break;
+      value = value * 10 + (c - '0');
+    }
+    if (negative) value = -value;
+    Check(static_cast<std::uint8_t>(value & 0xFF) == status);
+  }
+
+  if (tail.find("/O") != std::string_view::npos ||
+      tail.find("/o") != std::string_view::npos) {
+    return;
+  }
+  std::string_view lines = screen.substr(kBanner.size());
+  if (IsBlankOnly(tail)) lines = lines.substr(UsageLength(lines));
+  const std::optional<std::string> log =
+      kernel.FileContent("C:\\WORK\\TAVREL.LOG");
+  Check(log.has_value() && *log == lines);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string_view tail(reinterpret_cast<const char*>(data), size);
+  tavrel::FakeKernel kernel;
+  tavrel::SetUpMachine(kernel);
+  const std::uint8_t status = tavrel::RunTavrel(kernel, tail);
+  tavrel::CheckRun(kernel, tail, status);
+  return 0;
+}
