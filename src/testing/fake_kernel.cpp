@@ -427,18 +427,27 @@ DosResult<std::size_t> FakeKernel::Write(Handle handle,
   return {DosError::kNone, count};
 }
 
-DosResult<Handle> FakeKernel::Open(std::string_view path, OpenMode mode) {
-  Resolved resolved = Resolve(path);
-  if (resolved.drive < 0) return {DosError::kPathNotFound, 0};
+DosError FakeKernel::ResolveFileName(std::string_view path, Resolved& resolved,
+                                     Node*& parent) {
+  resolved = Resolve(path);
+  if (resolved.drive < 0) return DosError::kPathNotFound;
   if (drives_[resolved.drive]->no_medium) {
     RaiseCriticalError();
-    return {DosError::kFailOnCriticalError, 0};
+    return DosError::kFailOnCriticalError;
   }
-  Node* parent = Parent(resolved);
+  parent = Parent(resolved);
   if (parent == nullptr || resolved.names.empty() ||
       resolved.names.back().empty()) {
-    return {DosError::kPathNotFound, 0};
+    return DosError::kPathNotFound;
   }
+  return DosError::kNone;
+}
+
+DosResult<Handle> FakeKernel::Open(std::string_view path, OpenMode mode) {
+  Resolved resolved;
+  Node* parent = nullptr;
+  const DosError error = ResolveFileName(path, resolved, parent);
+  if (error != DosError::kNone) return {error, 0};
   Node* node = Find(resolved);
   if (node == nullptr) return {DosError::kFileNotFound, 0};
   if (node->is_directory() || (node->attributes & kAttrVolumeLabel) != 0) {
@@ -451,17 +460,10 @@ DosResult<Handle> FakeKernel::Open(std::string_view path, OpenMode mode) {
 }
 
 DosResult<Handle> FakeKernel::CreateNew(std::string_view path, OpenMode mode) {
-  Resolved resolved = Resolve(path);
-  if (resolved.drive < 0) return {DosError::kPathNotFound, 0};
-  if (drives_[resolved.drive]->no_medium) {
-    RaiseCriticalError();
-    return {DosError::kFailOnCriticalError, 0};
-  }
-  Node* parent = Parent(resolved);
-  if (parent == nullptr || resolved.names.empty() ||
-      resolved.names.back().empty()) {
-    return {DosError::kPathNotFound, 0};
-  }
+  Resolved resolved;
+  Node* parent = nullptr;
+  const DosError error = ResolveFileName(path, resolved, parent);
+  if (error != DosError::kNone) return {error, 0};
   if (Find(resolved) != nullptr) return {DosError::kFileExists, 0};
   if (static_cast<int>(open_.size()) >= max_open_files_) {
     return {DosError::kTooManyOpenFiles, 0};

@@ -151,6 +151,10 @@ class FakeKernel : public DosKernel {
   Resolved Resolve(std::string_view path) const;
   Node* Parent(const Resolved& resolved) const;
   Node* Find(const Resolved& resolved) const;
+  // Resolves the path of a file to open or create: its directory must
+  // exist and its last name must not be empty.
+  DosError ResolveFileName(std::string_view path, Resolved& resolved,
+                           Node*& parent);
   Node& MakeDirectories(std::string_view path);
   OpenFile* Lookup(Handle handle);
   DosResult<Handle> AddHandle(Node& node, int drive, OpenMode mode);
