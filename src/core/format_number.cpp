@@ -19,6 +19,11 @@ void AppendDecimal(std::string& out, std::int64_t value) {
   while (count > 0) out.push_back(digits[--count]);
 }
 
+void AppendTwoDigits(std::string& out, unsigned value) {
+  out.push_back(static_cast<char>('0' + value / 10 % 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
+
 std::string FormatNumber(std::int64_t value) {
   std::string text;
   if (value >= 0) text.push_back(' ');

@@ -16,4 +16,7 @@ std::string FormatNumber(std::int64_t value);
 // nothing else.
 void AppendDecimal(std::string& out, std::int64_t value);
 
+// Appends the last two decimal digits of `value`, tens first: 7 gives "07".
+void AppendTwoDigits(std::string& out, unsigned value);
+
 }  // namespace tavrel

@@ -1,14 +1,8 @@
 #include "core/log_header.hpp"
 
+#include "core/format_number.hpp"
+
 namespace tavrel {
-namespace {
-
-void AppendTwoDigits(std::string& out, unsigned value) {
-  out.push_back(static_cast<char>('0' + value / 10 % 10));
-  out.push_back(static_cast<char>('0' + value % 10));
-}
-
-}  // namespace
 
 std::string FormatDateTime(const DateTime& moment) {
   std::string text;

@@ -10,11 +10,6 @@ namespace {
 constexpr std::size_t kNameColumns = 13;
 constexpr std::size_t kSizeColumns = 8;
 
-void AppendTwoDigits(std::string& out, unsigned value) {
-  out.push_back(static_cast<char>('0' + value / 10 % 10));
-  out.push_back(static_cast<char>('0' + value % 10));
-}
-
 // Runs one guarded search for the files that match `spec`, handing each
 // entry found to `take` until it answers false. The first failure of the
 // search, or a critical error, ends it.

@@ -92,6 +92,17 @@ inline constexpr std::uint8_t kAttrVolumeLabel = 0x08;
 inline constexpr std::uint8_t kAttrDirectory = 0x10;
 inline constexpr std::uint8_t kAttrArchive = 0x20;
 
+// The search rule every kernel's find first / find next keeps: ordinary
+// files are always found; a hidden, system or directory entry only when its
+// bit is in the mask; the volume label only when the mask asks for the label
+// alone.
+constexpr bool SearchFinds(std::uint8_t attribute, std::uint8_t mask) {
+  if ((attribute & kAttrVolumeLabel) != 0) return mask == kAttrVolumeLabel;
+  constexpr std::uint8_t kFoundOnRequest =
+      kAttrHidden | kAttrSystem | kAttrDirectory;
+  return (attribute & kFoundOnRequest & ~mask) == 0;
+}
+
 // Where a running directory search stands; each kernel keeps its own kind
 // (DOS keeps it in the reserved bytes of the find-data record).
 class SearchState {

@@ -123,11 +123,7 @@ EntryOutcome DescribeEntry(const PosixSearch& search, const char* name,
     attribute |= kAttrHidden;
   }
   if ((status.st_mode & S_IWUSR) == 0) attribute |= kAttrReadOnly;
-  // DOS finds a hidden, system or directory entry only when asked to.
-  constexpr std::uint8_t kSpecial = kAttrHidden | kAttrSystem | kAttrDirectory;
-  if ((attribute & kSpecial & ~search.mask()) != 0) {
-    return EntryOutcome::kSkipped;
-  }
+  if (!SearchFinds(attribute, search.mask())) return EntryOutcome::kSkipped;
   record.attribute = attribute;
   record.size =
       S_ISDIR(status.st_mode) ? 0 : static_cast<std::int64_t>(status.st_size);

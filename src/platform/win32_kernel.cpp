@@ -130,12 +130,9 @@ class Win32Search : public SearchState {
 
 bool Qualifies(const WIN32_FIND_DATAA& entry, const Win32Search& search) {
   if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return false;
-  // Hidden, system and directory entries are found only when asked for;
-  // ordinary files always are.
-  const std::uint8_t special = kAttrHidden | kAttrSystem | kAttrDirectory;
   const std::uint8_t attributes =
       static_cast<std::uint8_t>(entry.dwFileAttributes & kDosAttributes);
-  if ((attributes & special & ~search.attributes) != 0) return false;
+  if (!SearchFinds(attributes, search.attributes)) return false;
   return MatchesWildcard(search.pattern, entry.cFileName);
 }
 

@@ -110,15 +110,6 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
   return true;
 }
 
-// DOS's rule: ordinary files always match; a hidden, system or directory
-// entry only when its bit is in the mask; the volume label only when the
-// mask asks for the label alone.
-bool AttributesMatch(std::uint8_t entry, std::uint8_t mask) {
-  if ((entry & kAttrVolumeLabel) != 0) return mask == kAttrVolumeLabel;
-  const std::uint8_t special = kAttrHidden | kAttrSystem | kAttrDirectory;
-  return (entry & special & ~mask) == 0;
-}
-
 class FakeSearch : public SearchState {
  public:
   std::vector<SearchRecord> entries;
@@ -607,7 +598,7 @@ DosError FakeKernel::FindFirst(std::string_view spec, std::uint8_t attributes,
   const std::string pattern = FcbPattern(resolved.names.back());
   auto search = std::make_unique<FakeSearch>();
   auto consider = [&](std::string_view name, const Node& node) {
-    if (!AttributesMatch(node.attributes, attributes)) return;
+    if (!SearchFinds(node.attributes, attributes)) return;
     if (!FcbMatches(pattern, FcbForm(name))) return;
     SearchRecord entry;
     entry.attribute = node.attributes;
