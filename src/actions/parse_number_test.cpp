@@ -245,11 +245,13 @@ class NumberTexts {
   explicit NumberTexts(std::uint64_t seed) : random_(seed) {}
 
   std::string Next() {
-    switch (Below(8)) {
+    switch (Below(10)) {
       case 0:
         return Soup();
       case 1:
         return Halfway();
+      case 2:
+        return Tiny();
       default:
         return Shaped();
     }
@@ -288,6 +290,17 @@ class NumberTexts {
       default:
         return text + "5e-1";
     }
+  }
+
+  // A result at the bottom of the range: only a decimal exponent of -308
+  // with a gathered value below 22 gives a subnormal double. Around it, the
+  // exponents -307 and -309 (too small, so unscaled).
+  std::string Tiny() {
+    const std::string zeros(Below(6), '0');
+    const std::string digits = Digits(1 + Below(2));
+    const int exponent =
+        307 + Below(3) - static_cast<int>(zeros.size() + digits.size());
+    return "0." + zeros + digits + "e-" + std::to_string(exponent);
   }
 
   std::string Shaped() {
