@@ -75,10 +75,12 @@ if(CXX)
     message(FATAL_ERROR "CXX needs SOURCE_DIR and OBJECT_DIR")
   endif()
   # The DOS program's code model: 16-bit real mode on a 386, freestanding,
-  # no coprocessor.
+  # no coprocessor, arguments in registers.
   set(flags -m16 -march=i386 -Os -std=c++20 -ffreestanding -fno-exceptions
     -fno-rtti -fno-pie -msoft-float -fno-asynchronous-unwind-tables
-    -ffunction-sections -fdata-sections -I${SOURCE_DIR}/src)
+    -fno-unwind-tables -mregparm=3 -mpreferred-stack-boundary=2
+    -fno-stack-protector -ffunction-sections -fdata-sections
+    -I${SOURCE_DIR}/src)
   file(MAKE_DIRECTORY ${OBJECT_DIR})
 
   # The control: it needs a standard header for the DOS code model too, so
