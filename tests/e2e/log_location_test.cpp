@@ -99,8 +99,8 @@ TEST(LogLocationEndToEnd, ACurrentDirectoryWithoutADosPathFailsTheWord) {
   dir.MakeDirectory("a");
   dir.MakeDirectory("a/b");
   dir.MakeDirectory("a\\b");
-  const RunResult run = RunBinary(
-      TavrelBinary(), {"/O:x.log", "backslash"}, InDirectory(dir.Path("a\\b")));
+  const RunResult run = RunBinary(TavrelBinary(), {"/O:x.log", "backslash"},
+                                  InDirectory(dir.Path("a\\b")));
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(dir.ReadFile("a\\b/tavrel.log"), "<missing>");
   EXPECT_EQ(dir.ReadFile("a/b/x.log"), "<missing>");
@@ -109,7 +109,8 @@ TEST(LogLocationEndToEnd, ACurrentDirectoryWithoutADosPathFailsTheWord) {
   // A working directory removed under the run: the first word names its
   // own directory, the second needs the current one.
   dir.MakeDirectory("gone");
-  const std::string stray = "/tavrel-e2e-" + std::to_string(::getpid()) + ".log";
+  const std::string stray =
+      "/tavrel-e2e-" + std::to_string(::getpid()) + ".log";
   RunOptions options = InDirectory(dir.Path("gone"));
   const std::string gone = dir.Path("gone");
   options.in_child = [&gone] {
@@ -120,8 +121,8 @@ TEST(LogLocationEndToEnd, ACurrentDirectoryWithoutADosPathFailsTheWord) {
       RunBinary(TavrelBinary(), {first, "/O:" + stray.substr(1)}, options);
   EXPECT_EQ(removed.exit_code, 0);
   EXPECT_EQ(WithoutDateLine(dir.ReadFile("logs/first.log")),
-            std::string(79, '=') + "\r\n<date>\r\n" + first + " /O:" +
-                stray.substr(1) + "\r\n");
+            std::string(79, '=') + "\r\n<date>\r\n" + first +
+                " /O:" + stray.substr(1) + "\r\n");
   EXPECT_EQ(ReadHostFile(stray), "<missing>");
 }
 
