@@ -24,7 +24,7 @@ void ReportMatchingFiles(RunContext& run, int index) {
   list.Make(spec, count);
   ListMatches(run.services, list);
 
-  run.output.ReportLine({"Files matching :", list.Spec()});
+  run.output.ReportLine({"Files matching :", OutsideText{list.Spec()}});
   for (std::uint32_t slot = 1; slot <= list.SlotCount(); ++slot) {
     run.output.ReportLine({list.Slot(slot)});
   }

@@ -14,7 +14,8 @@ void ReportFreeSpace(RunContext& run, int index) {
       word.size() > 3 ? word.substr(3) : std::string_view();
   const std::int64_t free_bytes = GetFreeSpace(run.services, drive_text);
   run.output.ReportLine({"Disk space :", free_bytes,
-                         " bytes available on drive", " ", drive_text});
+                         " bytes available on drive", " ",
+                         OutsideText{drive_text}});
 }
 
 }  // namespace tavrel

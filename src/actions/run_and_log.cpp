@@ -36,10 +36,12 @@ void RunAndLog(RunContext& run, int index, RunForm form) {
   const std::string_view command_text = CommandText(run.state, index);
   // The line is on the screen and in the log before the child starts, so it
   // stands there even when the child never comes back.
-  run.output.ReportLine({"Execute File :", command_text});
+  // The lines show the command as text; the child gets its bytes unchanged.
+  const OutsideText shown{command_text};
+  run.output.ReportLine({"Execute File :", shown});
   const std::int64_t code = RunProgram(run.kernel, command_text);
   run.output.ReportLine(
-      {"Returned from File :", command_text, " with ERRORCODE ", code});
+      {"Returned from File :", shown, " with ERRORCODE ", code});
   if (form == RunForm::kKeepExitCode) {
     run.state.ExitLevel = ExitLevelOf(code);
   }

@@ -9,9 +9,4 @@ namespace tavrel {
 // and including the first word that runs a child program.
 void DispatchSwitches(RunContext& run);
 
-// The number of the first word that runs a child program (/R or /N): the
-// words after it are the child's command line and never switches of this
-// run. ArgCount + 1 when there is none.
-int FirstChildCommandWord(const RunState& state);
-
 }  // namespace tavrel

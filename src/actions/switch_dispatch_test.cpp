@@ -91,5 +91,69 @@ TEST(SwitchDispatchTest, RoutesKeysInWordOrderAndStopsAtTheFirstRun) {
   }
 }
 
+// A word that starts inside a quoted span is text, as the C runtime reads
+// the quotes: it is logged with the tail and never runs anything.
+TEST(SwitchDispatchTest, QuotedWordsAreNeverSwitches) {
+  const std::vector<std::string> ran = {
+      "Execute File :prog.exe",
+      "Returned from File :prog.exe with ERRORCODE  3 ",
+      "ERRORLEVEL set on exit is:  3 "};
+  const struct {
+    std::string tail;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"\"Processing upload of report.pdf /R:prog.exe\"", {}},
+      {"\"/R:prog.exe\"", {}},
+      {"\"note /E:5 /A:C /D:*.*\"", {}},
+      // An escaped quote does not end the span; "" inside it is one quote.
+      {"\"say \\\" /R:prog.exe\"", {}},
+      {"\"say \"\" /R:prog.exe\"", {}},
+      {"\"unclosed /R:prog.exe", {}},
+      {"a\"b /R:prog.exe", {}},
+      // Outside the span the words are switches again.
+      {"\"a b\" /R:prog.exe", ran},
+      {"\\\"a /R:prog.exe", ran},
+      {"\"a \\\\\" /R:prog.exe", ran},
+      {"\"\" /R:prog.exe", ran},
+      {"\"x /E:5\" /E:6", {"ERRORLEVEL set on exit is:  6 "}},
+      // The command comes from the word that is a switch, not from the
+      // first "/R:" of the tail.
+      {"\"x /R:evil.exe\" /R:prog.exe",
+       {"Execute File :prog.exe",
+        "Returned from File :prog.exe with ERRORCODE  3 ",
+        "ERRORLEVEL set on exit is:  3 "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    FakeKernel kernel;
+    AddProgram(kernel);
+    kernel.RegisterProgram("C:\\EVIL.EXE",
+                           [](FakeKernel&, std::string_view) { return 66; });
+    kernel.SetFreeSpace('C', 2, 512, 1000);
+    const WholeRun run = RunWhole(kernel, c.tail);
+    EXPECT_EQ(run.log, c.log);
+    EXPECT_EQ(kernel.exec_calls().size(), c.log.size() == 3 ? 1u : 0u);
+  }
+}
+
+// The 40-word list is a DOS buffer: a host keeps every word, so a switch at
+// the end of a long tail still acts.
+TEST(SwitchDispatchTest, OnAHostNoWordIsDropped) {
+  const std::string tail = Repeat("w ", 45) + "/E:4 /R:prog.exe";
+  for (const bool dos : {true, false}) {
+    SCOPED_TRACE(dos ? "DOS limits" : "host limits");
+    FakeKernel kernel;
+    AddProgram(kernel);
+    if (!dos) {
+      KernelLimits limits;
+      limits.word_list = KernelLimits::kNoLimit;
+      kernel.SetLimits(limits);
+    }
+    const WholeRun run = RunWhole(kernel, tail);
+    EXPECT_EQ(run.exit_code, dos ? 0 : 3);
+    EXPECT_EQ(kernel.exec_calls().size(), dos ? 0u : 1u);
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

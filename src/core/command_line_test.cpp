@@ -11,16 +11,18 @@ namespace {
 struct Split {
   std::vector<std::string> words;
   std::vector<std::size_t> starts;
+  std::string quoted;  // "q" for a word that starts in a span, "-" if not
 };
 
-Split SplitAll(std::string_view tail) {
+Split SplitAll(std::string_view tail, std::size_t max_args = 40) {
   ArgumentList list;
   int count = -1;
-  SplitCommandLine(tail, list, kMaxArgs, count);
+  SplitCommandLine(tail, list, max_args, count);
   Split split;
   for (int i = 1; i <= count; ++i) {
     split.words.push_back(list.Word(i));
     split.starts.push_back(list.at(i).start);
+    split.quoted += list.at(i).quoted ? 'q' : '-';
   }
   return split;
 }
@@ -65,11 +67,42 @@ TEST(SplitCommandLine, KeepsTheFirstFortyWordsWhole) {
   EXPECT_EQ(split.words.back(), "w40");
 }
 
+TEST(SplitCommandLine, WithoutALimitKeepsEveryWord) {
+  std::string tail;
+  for (int i = 1; i <= 100; ++i) tail += "w" + std::to_string(i) + " ";
+  const Split split = SplitAll(tail, KernelLimits::kNoLimit);
+  ASSERT_EQ(split.words.size(), 100u);
+  EXPECT_EQ(split.words.back(), "w100");
+}
+
+// The quotes still split nothing; they only tell which words are text.
+TEST(SplitCommandLine, MarksWordsThatStartInsideQuotes) {
+  const struct {
+    const char* tail;
+    const char* quoted;
+  } cases[] = {
+      {"a /R:x", "--"},
+      {"\"a /R:x\" /R:y", "qq-"},
+      {"\"/R:x\"", "q"},
+      {"\"a \\\" /R:x\" b", "qqq-"},  // \" is a quote, not the end
+      {"\"a \\\\\" /R:x", "qq-"},     // \\" is a backslash and the end
+      {"\\\"a /R:x", "--"},           // an escaped quote opens nothing
+      {"\"a \"\" b\" c", "qqq-"},     // "" inside a span: one quote
+      {"\"\" a", "q-"},               // an empty group, closed
+      {"x\"y z\"w v", "-q-"},
+      {"\"open /R:x", "qq"},
+      {"\"a\tb\"\tc", "qq-"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitAll(c.tail).quoted, c.quoted) << c.tail;
+  }
+}
+
 TEST(SplitCommandLine, ASecondSplitStartsAfresh) {
   ArgumentList list;
   int count = 0;
-  SplitCommandLine("alpha beta", list, kMaxArgs, count);
-  SplitCommandLine("b", list, kMaxArgs, count);
+  SplitCommandLine("alpha beta", list, 40, count);
+  SplitCommandLine("b", list, 40, count);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(list.Word(1), "b");
 }

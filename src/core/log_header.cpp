@@ -34,7 +34,7 @@ void WriteLogHeader(RunContext& run, std::string_view log_file_name) {
   run.output.ReportLine({std::string(79, '=')});
   run.output.ShowLine({FormatDateTime(run.kernel.ReadClock())});
   run.output.LogLine({FormatDateTime(run.kernel.ReadClock())});
-  run.output.ReportLine({run.state.CommandTail});
+  run.output.ReportLine({OutsideText{run.state.CommandTail}});
 }
 
 }  // namespace tavrel

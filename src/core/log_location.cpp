@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "actions/switch_dispatch.hpp"
+#include "core/command_line.hpp"
 #include "dos/drive_services.hpp"
 
 namespace tavrel {
@@ -32,9 +32,8 @@ void TakeDirectory(LogLocation& location, std::string_view dir) {
   location.DirGiven = !dir.empty();
 }
 
-bool IsLogLocationWord(std::string_view word) {
-  return word.size() >= 2 && word[0] == '/' &&
-         (word[1] == 'O' || word[1] == 'o');
+bool IsLogLocationWord(const Argument& word) {
+  return KeyIs(SwitchKey(word), 'O');
 }
 
 }  // namespace
@@ -46,23 +45,28 @@ void ParseLogLocation(RunContext& run, int index) {
   const std::string_view word = run.state.ArgumentList.Word(index);
   if (word.size() <= 3) return;
   const std::string_view text = word.substr(3);
+  const KernelLimits limits = run.kernel.Limits();
 
-  if (text.find(':') != std::string_view::npos) {
-    location.Drive.assign(text.substr(0, 1));
-    location.DriveGiven = true;
-  }
+  // A drive is named by a letter and a ":" at the start. Another ":" is part
+  // of a name where names may hold one; elsewhere the word names no ordinary
+  // file (on Windows it would name a hidden stream of one), so it is not
+  // taken.
+  location.DriveGiven = text.size() >= 2 && text[1] == ':';
+  if (location.DriveGiven) location.Drive.assign(text.substr(0, 1));
+  const std::size_t names_from = location.DriveGiven ? 2 : 0;
+  const bool stray_colon = !limits.colon_in_names &&
+                           text.find(':', names_from) != std::string_view::npos;
 
-  // The file name: everything after the last separator or ":".
+  // The file name: everything after the last separator, or after the drive.
   std::size_t file_start = text.size();
-  while (file_start > 0 && !IsSeparator(text[file_start - 1]) &&
-         text[file_start - 1] != ':') {
+  while (file_start > names_from && !IsSeparator(text[file_start - 1])) {
     --file_start;
   }
   location.File.assign(text.substr(file_start));
 
   if (location.DriveGiven) {
     // After a drive the directory is always taken from the root.
-    std::string dir(text.size() > 2 ? text.substr(2) : std::string_view());
+    std::string dir(text.substr(names_from));
     if (dir.empty() || !IsSeparator(dir.front())) dir.insert(0, 1, '\\');
     TakeDirectory(location, CutEnd(dir, location.File.size() + 1));
   } else {
@@ -75,26 +79,38 @@ void ParseLogLocation(RunContext& run, int index) {
     }
   }
 
-  const std::string current_letter(
-      1, static_cast<char>(GetCurrentDrive(run.services)));
+  const std::uint16_t current_code = GetCurrentDrive(run.services);
   if (!location.DriveGiven) {
-    location.Drive = current_letter;
+    location.Drive.assign(1, static_cast<char>(current_code));
     location.DriveGiven = true;
   }
-  // Only the current drive's current directory is asked for, and the
-  // letters are compared exactly: another drive, or the current one written
-  // in lower case, stands for its root.
-  if (!location.DirGiven && location.Drive == current_letter) {
-    TakeDirectory(location, GetCurrentDirectory(run.services, location.Drive));
+  // Only the current drive's current directory is asked for ("c:" is the
+  // current drive C as much as "C:" is); another drive stands for its root.
+  bool directory_known = true;
+  if (!location.DirGiven && FoldedDriveCode(location.Drive) == current_code) {
+    const std::string current =
+        GetCurrentDirectory(run.services, location.Drive);
+    // A current directory that cannot be read (removed, or with a name that
+    // has no DOS form) is not the root: the word that needs it fails.
+    directory_known = !current.empty();
+    TakeDirectory(location, current);
   }
 
   location.DriveOk = DriveExists(run.services, location.Drive);
-  const std::string checked = location.Dir.empty()
-                                  ? location.Drive + ":\\*.*"
-                                  : location.Drive + ":" + location.Dir;
-  // A count: any number but 0 means the directory is there.
-  location.DirOk =
-      static_cast<std::int16_t>(CountDirectories(run.services, checked));
+  if (stray_colon || !directory_known) {
+    location.DirOk = 0;
+  } else if (location.Dir.empty()) {
+    // A count: any number but 0 means the root can be searched.
+    location.DirOk = static_cast<std::int16_t>(
+        CountDirectories(run.services, location.Drive + ":\\*.*"));
+  } else {
+    // The directory must be the one the log will be opened in: named
+    // exactly, with no wildcards that a search would match.
+    location.DirOk =
+        NamedDirectoryExists(run.services, location.Drive + ":" + location.Dir)
+            ? 1
+            : 0;
+  }
 }
 
 void ComposeLogFileName(const LogLocation& location,
@@ -108,7 +124,7 @@ void ApplyLogLocation(RunContext& run) {
   // among them is meant for the child, not for this run's log.
   const int end = FirstChildCommandWord(run.state);
   for (int index = 1; index < end; ++index) {
-    if (!IsLogLocationWord(run.state.ArgumentList.Word(index))) continue;
+    if (!IsLogLocationWord(run.state.ArgumentList.at(index))) continue;
     ParseLogLocation(run, index);
     ComposeLogFileName(run.state.LogLocation, run.state.LogFileName);
   }

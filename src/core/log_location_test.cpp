@@ -44,7 +44,7 @@ struct Machine {
     ServiceLayer services(kernel);
     RunContext run{kernel, output, services, state};
     state.CommandTail = tail;
-    SplitCommandLine(state.CommandTail, state.ArgumentList, RunState::MaxArgs,
+    SplitCommandLine(state.CommandTail, state.ArgumentList, state.MaxArgs,
                      state.ArgCount);
     ApplyLogLocation(run);
     location = state.LogLocation;
@@ -91,8 +91,15 @@ const LocationCase kLocationCases[] = {
      }},
     {"current drive D: its current directory", "/O:D:RUN.LOG",
      "D:\\DATA\\RUN.LOG", [](FakeKernel& k) { k.SetCurrentDrive('D'); }},
-    {"lower-case letter of the current drive: the root", "/O:d:RUN.LOG",
-     "d:\\RUN.LOG", [](FakeKernel& k) { k.SetCurrentDrive('D'); }},
+    // The letter's case does not matter: "c:" is the current drive C.
+    {"lower-case letter of the current drive", "/O:d:RUN.LOG",
+     "d:\\DATA\\RUN.LOG", [](FakeKernel& k) { k.SetCurrentDrive('D'); }},
+    {"lower-case letter of the current drive, nothing at the root",
+     "/o:c:run.log", "c:\\WORK\\run.log",
+     [](FakeKernel& k) {
+       k.Remove("C:\\LOGS");
+       k.AddFile("C:\\ROOT.TXT");
+     }},
     {"root given for the current drive", "/O:C:\\RUN.LOG", "C:\\WORK\\RUN.LOG"},
     {"current directory at the root", "/O:MY.LOG", "C:\\MY.LOG",
      [](FakeKernel& k) { k.SetCurrentDirectory('C', "\\"); }},
@@ -101,6 +108,33 @@ const LocationCase kLocationCases[] = {
     {"no file name", "/O:C:\\LOGS\\", "C:\\LOGS\\"},
     {"drive that does not exist", "/O:Q:\\RUN.LOG", "tavrel.log"},
     {"drive with no medium", "/O:A:\\RUN.LOG", "tavrel.log"},
+    // A current directory that is gone is not the root.
+    {"current directory removed", "/O:MY.LOG", "tavrel.log",
+     [](FakeKernel& k) { k.Remove("C:\\WORK"); }},
+    {"current directory removed, the word names its own", "/O:C:\\LOGS\\R.LOG",
+     "C:\\LOGS\\R.LOG", [](FakeKernel& k) { k.Remove("C:\\WORK"); }},
+    // A search would match these; the open would not take them.
+    {"wildcard in the directory", "/O:L*\\RUN.LOG", "tavrel.log"},
+    {"wildcard after a drive", "/O:C:\\L?GS\\RUN.LOG", "tavrel.log"},
+    {"wildcard in an upper directory", "/O:\\W*\\LOGS\\RUN.LOG", "tavrel.log"},
+    {"colon inside the name where names hold none", "/O:LOGS\\RUN-12:00.LOG",
+     "tavrel.log"},
+    {"colon inside the name where names may hold one", "/O:LOGS\\RUN-12:00.LOG",
+     "C:LOGS\\RUN-12:00.LOG",
+     [](FakeKernel& k) {
+       KernelLimits limits;
+       limits.colon_in_names = true;
+       k.SetLimits(limits);
+     }},
+    {"directory named in another case", "/O:C:\\logs\\RUN.LOG",
+     "C:\\logs\\RUN.LOG"},
+    {"directory named in another case where case counts",
+     "/O:C:\\logs\\RUN.LOG", "tavrel.log",
+     [](FakeKernel& k) {
+       KernelLimits limits;
+       limits.names_keep_case = true;
+       k.SetLimits(limits);
+     }},
 };
 
 TEST_F(LogLocationTest, ComposesTheNameOrKeepsThePreviousOne) {

@@ -1,12 +1,15 @@
 #include "core/output.hpp"
 
 #include "core/format_number.hpp"
+#include "core/line_text.hpp"
 
 namespace tavrel {
 
 void OutputItem::AppendTo(std::string& line) const {
   if (is_number_) {
     line += FormatNumber(number_);
+  } else if (is_outside_) {
+    AppendLineText(text_, line);
   } else {
     line += text_;
   }

@@ -20,11 +20,20 @@
 
 namespace tavrel {
 
-// One item of a line: a text written byte for byte, or a number written as
-// FormatNumber writes it.
+// A text from outside the program (the command tail, a switch's text) as an
+// item of a line: written with its control characters shown as "?", so that
+// it can never end the line early.
+struct OutsideText {
+  std::string_view text;
+};
+
+// One item of a line: a text written byte for byte, an outside text, or a
+// number written as FormatNumber writes it.
 class OutputItem {
  public:
-  OutputItem(std::string_view text) : text_(text) {}    // NOLINT: implicit
+  OutputItem(std::string_view text) : text_(text) {}  // NOLINT: implicit
+  OutputItem(OutsideText text)                        // NOLINT: implicit
+      : text_(text.text), is_outside_(true) {}
   OutputItem(const char* text) : text_(text) {}         // NOLINT: implicit
   OutputItem(const std::string& text) : text_(text) {}  // NOLINT: implicit
   template <typename Integer,
@@ -36,6 +45,7 @@ class OutputItem {
 
  private:
   std::string_view text_;
+  bool is_outside_ = false;
   bool is_number_ = false;
   std::int64_t number_ = 0;
 };

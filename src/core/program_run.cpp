@@ -38,7 +38,10 @@ std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail) {
 
   output.ShowLine({"TAVREL ", RunState::Version, kNotice});
   state.CommandTail = TrimCommandTail(command_tail);
-  SplitCommandLine(state.CommandTail, state.ArgumentList, RunState::MaxArgs,
+  // The word list is as long as the system lets it be: DOS keeps 40 words,
+  // a host every word, so no switch is ever dropped there.
+  state.MaxArgs = kernel.Limits().word_list;
+  SplitCommandLine(state.CommandTail, state.ArgumentList, state.MaxArgs,
                    state.ArgCount);
   ApplyLogLocation(run);
   if (state.ArgCount == 0) {

@@ -186,6 +186,37 @@ TEST_F(ProgramRunTest, LogNameIsCutAtTheSystemLimitOnly) {
   EXPECT_TRUE(kernel_.Exists(name));
 }
 
+// Control characters from the tail show as "?" in every line that holds
+// outside text, so no text can end a line early and forge an entry; the
+// child still gets its arguments byte for byte.
+TEST_F(ProgramRunTest, OutsideTextNeverEndsALine) {
+  kernel_.SetFreeSpace('C', 2, 512, 1000);
+  std::string child_arguments;
+  kernel_.RegisterProgram("C:\\WORK\\PROG.EXE",
+                          [&](FakeKernel&, std::string_view arguments) {
+                            child_arguments = arguments;
+                            return 3;
+                          });
+  const std::string forged =
+      "x\r\n" + std::string(79, '=') + "\r\n01-01-2020 00:00:00\r\nforged";
+  const std::string tail =
+      forged + " /A:C\rD /D:*.\nX\x1b /R:PROG.EXE a\rb\x7f\tc";
+  EXPECT_EQ(RunTavrel(kernel_, tail), 3);
+  const std::string shown_forged =
+      "x??" + std::string(79, '=') + "??01-01-2020 00:00:00??forged";
+  const std::string entry =
+      kSeparator + "02-03-1992 09:05:07\r\n" + shown_forged +
+      " /A:C?D /D:*.?X? /R:PROG.EXE a?b?\tc\r\n"
+      "Disk space : 1024000  bytes available on drive C?D\r\n"
+      "Files matching :*.?X?\r\n"
+      "Execute File :PROG.EXE a?b?\tc\r\n"
+      "Returned from File :PROG.EXE a?b?\tc with ERRORCODE  3 \r\n"
+      "ERRORLEVEL set on exit is:  3 \r\n";
+  EXPECT_EQ(Log(), entry);
+  EXPECT_EQ(kernel_.screen(), kBanner + entry);
+  EXPECT_EQ(child_arguments, "a\rb\x7f\tc");
+}
+
 TEST_F(ProgramRunTest, ClosingAClosedLogIsHarmless) {
   LogChannel log(kernel_);
   log.CloseLog();

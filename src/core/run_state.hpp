@@ -1,11 +1,11 @@
 // The program-wide record of one run, and what the parts of a run share.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/output.hpp"
 #include "dos/service_layer.hpp"
@@ -13,17 +13,17 @@
 
 namespace tavrel {
 
-inline constexpr int kMaxArgs = 40;
-
-// One word of the command tail and where it starts in the tail (1-based).
+// One word of the command tail, where it starts in the tail (1-based), and
+// whether it starts inside a quoted span: such a word is text, never a switch.
 struct Argument {
   std::string text;
   std::size_t start = 0;
+  bool quoted = false;
 };
 
 // The words of the command tail, numbered from 1 as the switches count them.
 struct ArgumentList {
-  std::array<Argument, kMaxArgs> slots;
+  std::vector<Argument> slots;
 
   const std::string& Word(int index) const { return slots[index - 1].text; }
   const Argument& at(int index) const { return slots[index - 1]; }
@@ -45,7 +45,8 @@ struct RunState {
   std::string LogFileName = "tavrel.log";
   tavrel::ArgumentList ArgumentList;
   int ArgCount = 0;
-  static constexpr int MaxArgs = kMaxArgs;
+  // The most words the list keeps: the system's word-list limit.
+  std::size_t MaxArgs = KernelLimits::kNoLimit;
   tavrel::LogLocation LogLocation;
   std::int16_t ExitLevel = 0;
   std::string CommandTail;

@@ -84,4 +84,31 @@ std::uint16_t CountDirectories(ServiceLayer& services, std::string_view path) {
   return count;
 }
 
+bool NamedDirectoryExists(ServiceLayer& services, std::string_view path) {
+  if (path.find_first_of("*?") != std::string_view::npos) return false;
+  // The last part: after the last separator, or after the drive.
+  const std::size_t separator = path.find_last_of("\\/");
+  const std::size_t drive_end = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  const std::string_view last =
+      path.substr(separator == std::string_view::npos || separator < drive_end
+                      ? drive_end
+                      : separator + 1);
+  const bool exact = services.kernel.Limits().names_keep_case;
+  ServiceGuard guard(services);
+  if (!ToPathText(services, path)) return false;
+  DosKernel& kernel = services.kernel;
+  SearchRecord& record = services.SearchRecord;
+  auto found = guard.GuardedDosCall([&] {
+    return kernel.FindFirst(services.PathBuffer, kDirectorySearch, record);
+  });
+  while (found && *found == DosError::kNone) {
+    if ((record.attribute & kAttrDirectory) != 0 &&
+        (!exact || record.name == last)) {
+      return true;
+    }
+    found = guard.GuardedDosCall([&] { return kernel.FindNext(record); });
+  }
+  return false;
+}
+
 }  // namespace tavrel

@@ -42,4 +42,12 @@ std::string GetCurrentDirectory(ServiceLayer& services,
 // path is empty or too long for the system, or the drive cannot be read.
 std::uint16_t CountDirectories(ServiceLayer& services, std::string_view path);
 
+// True when the path names an existing directory exactly as written, so
+// that a file opened in it lands there: a path with wildcards never does,
+// and where letter case tells names apart the directory's name must match
+// its last part letter for letter (a search alone matches without regard to
+// case). "." and ".." count where the system lists them. False when the path
+// is empty or too long for the system, or the drive cannot be read.
+bool NamedDirectoryExists(ServiceLayer& services, std::string_view path);
+
 }  // namespace tavrel

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/format_number.hpp"
+#include "core/line_text.hpp"
 
 namespace tavrel {
 namespace {
@@ -63,13 +64,9 @@ std::string NumberToText(std::int64_t value) {
 }
 
 void AppendMatchEntry(const SearchRecord& record, std::string& out) {
-  // A host file name may hold control characters; a line break in it would
-  // cut the entry in two and could pass for lines of the log's own, so each
-  // shows as "?" (DOS names never hold them).
-  for (const char c : record.name) {
-    const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    out.push_back(control ? '?' : c);
-  }
+  // A host file name may hold control characters (DOS names never do); the
+  // tab too would break the columns.
+  AppendColumnText(record.name, out);
   out.append(
       record.name.size() < kNameColumns ? kNameColumns - record.name.size() : 1,
       ' ');

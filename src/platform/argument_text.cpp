@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/argument_reader.hpp"
+
 namespace tavrel {
 namespace {
 
@@ -62,41 +64,19 @@ std::string JoinArguments(const std::vector<std::string_view>& args) {
 
 std::vector<std::string> SplitArgumentText(std::string_view text) {
   std::vector<std::string> args;
-  std::size_t pos = 0;
-  const std::size_t end = text.size();
-  for (;;) {
-    while (pos < end && IsSeparator(text[pos])) ++pos;
-    if (pos == end) break;
-
-    std::string arg;
-    bool in_quotes = false;
-    while (pos < end) {
-      std::size_t backslashes = 0;
-      while (pos < end && text[pos] == '\\') {
-        ++backslashes;
-        ++pos;
-      }
-      if (pos < end && text[pos] == '"') {
-        arg.append(backslashes / 2, '\\');
-        if (backslashes % 2 == 1) {
-          arg += '"';
-        } else if (in_quotes && pos + 1 < end && text[pos + 1] == '"') {
-          // "" inside a group: one literal quote, the group goes on.
-          arg += '"';
-          ++pos;
-        } else {
-          in_quotes = !in_quotes;
-        }
-        ++pos;
-        continue;
-      }
-      arg.append(backslashes, '\\');
-      if (pos == end || (!in_quotes && IsSeparator(text[pos]))) break;
-      arg += text[pos];
-      ++pos;
+  std::string arg;
+  bool in_argument = false;
+  ArgumentReader reader(text);
+  while (!reader.AtEnd()) {
+    if (reader.Step(arg)) {
+      in_argument = true;
+    } else if (in_argument) {
+      args.push_back(std::move(arg));
+      arg.clear();
+      in_argument = false;
     }
-    args.push_back(std::move(arg));
   }
+  if (in_argument) args.push_back(std::move(arg));
   return args;
 }
 

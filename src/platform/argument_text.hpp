@@ -3,22 +3,8 @@
 // A host that hands the program an argument vector has to turn it into one
 // command tail, and a child program started with a DOS-style argument text
 // has to be given an argument vector again. Both directions follow the
-// splitting rules of the Windows/DOS C runtime (modern msvcrt / UCRT):
-//
-//  - blanks and tabs outside double quotes separate arguments; runs of them
-//    produce no empty arguments;
-//  - a double quote toggles grouping and is not copied;
-//  - 2n backslashes followed by a double quote give n backslashes, and the
-//    quote toggles grouping;
-//  - 2n+1 backslashes followed by a double quote give n backslashes and a
-//    literal double quote;
-//  - backslashes not followed by a double quote are copied as they are;
-//  - inside a quoted group, two double quotes in a row give one literal
-//    double quote and the group goes on (the msvcrt rule since 2008; the
-//    older rule, also used by CommandLineToArgvW, ended the group there).
-//
-// Every other byte, NUL and bytes of 0x80 and above included, is an ordinary
-// character.
+// splitting rules of the Windows/DOS C runtime, as core/argument_reader.hpp
+// reads them.
 
 #ifndef TAVREL_PLATFORM_ARGUMENT_TEXT_HPP_
 #define TAVREL_PLATFORM_ARGUMENT_TEXT_HPP_

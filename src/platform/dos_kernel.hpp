@@ -139,7 +139,8 @@ struct CriticalErrorVector {
   void* context = nullptr;
 };
 
-// Sizes of the system's buffers. A host without such a limit says kNoLimit.
+// Sizes of the system's buffers, and how its file system reads names. A host
+// without such a limit says kNoLimit. The defaults are DOS's.
 struct KernelLimits {
   static constexpr std::size_t kNoLimit =
       std::numeric_limits<std::size_t>::max();
@@ -149,6 +150,13 @@ struct KernelLimits {
   std::size_t program_name = 64;   // a child program's file name
   std::size_t argument_text = 79;  // a child program's argument text
   std::size_t command_tail = 127;  // the program's own command tail
+  std::size_t word_list = 40;      // words of the command tail kept
+  // Letter case tells two names apart ("SUB" is not "sub"), though searches
+  // still match without regard to it.
+  bool names_keep_case = false;
+  // A ":" other than the one after a drive letter is part of a name; where
+  // it is not, such a path names no ordinary file.
+  bool colon_in_names = false;
 };
 
 class DosKernel {
@@ -193,7 +201,8 @@ class DosKernel {
   // no drive leaves the current drive as it was. Reads no disk.
   virtual void SelectDrive(std::uint8_t drive) = 0;
   // The current directory of a drive (function 47h; 0 the current drive,
-  // 1 for A): without drive and without leading "\", "" for the root.
+  // 1 for A): without drive and without leading "\", "" for the root. Fails
+  // when the directory is gone or its name has no DOS form.
   virtual DosResult<std::string> GetCurrentDirectory(std::uint8_t drive) = 0;
   // Free space of a drive (function 36h; 0 the current drive, 1 for A).
   virtual DiskFreeSpace GetDiskFreeSpace(std::uint8_t drive) = 0;

@@ -240,6 +240,11 @@ DosResult<std::string> PosixKernel::GetCurrentDirectory(std::uint8_t drive) {
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(buffer.find('\0'));
+  // A "\" in a host name would read as a separator in the DOS form, which
+  // would then name another directory: such a directory has no DOS path.
+  if (buffer.find('\\') != std::string::npos) {
+    return {DosError::kPathNotFound, {}};
+  }
   return {DosError::kNone, ToDosDirectory(buffer)};
 }
 
@@ -283,7 +288,14 @@ void PosixKernel::RaiseCriticalError() {
 
 KernelLimits PosixKernel::Limits() const {
   constexpr std::size_t kNone = KernelLimits::kNoLimit;
-  return KernelLimits{kNone, kNone, kNone, kNone, kNone};
+  return KernelLimits{kNone,
+                      kNone,
+                      kNone,
+                      kNone,
+                      kNone,
+                      kNone,
+                      /*names_keep_case=*/true,
+                      /*colon_in_names=*/true};
 }
 
 }  // namespace tavrel

@@ -666,7 +666,7 @@ DosResult<std::int64_t> Win32Kernel::Exec(std::string_view program_name,
 
 KernelLimits Win32Kernel::Limits() const {
   constexpr std::size_t kNone = KernelLimits::kNoLimit;
-  return KernelLimits{kNone, kNone, kNone, kNone, kNone};
+  return KernelLimits{kNone, kNone, kNone, kNone, kNone, kNone};
 }
 
 std::string Win32Kernel::ProcessCommandTail() {

@@ -555,6 +555,9 @@ DosResult<std::string> FakeKernel::GetCurrentDirectory(std::uint8_t drive) {
   if (drives_[index]->no_medium && !RaiseCriticalError()) {
     return {DosError::kFailOnCriticalError, {}};
   }
+  // A directory removed while current (as a host lets happen) is gone.
+  const Resolved current{index, drives_[index]->current_directory};
+  if (Find(current) == nullptr) return {DosError::kPathNotFound, {}};
   std::string path;
   for (const std::string& name : drives_[index]->current_directory) {
     if (!path.empty()) path.push_back('\\');

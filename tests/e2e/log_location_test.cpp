@@ -1,5 +1,6 @@
 // The /O switch with the real binary on the host.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
@@ -53,6 +54,7 @@ TEST(LogLocationEndToEnd, EntryLandsInTheNamedFileOrInTavrelLog) {
       {"missing directory", "nodir/x.log", "tavrel.log"},
       {"file named as a directory", "plain/x.log", "tavrel.log"},
       {"drive that does not exist", "D:\\x.log", "tavrel.log"},
+      {"parent of a directory", "logs/../up.log", "up.log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,6 +87,43 @@ TEST(LogLocationEndToEnd, TheLastWordThatChecksOutWins) {
   EXPECT_NE(dir.ReadFile("second.log"), "<missing>");
   EXPECT_EQ(dir.ReadFile("logs/first.log"), "<missing>");
   EXPECT_EQ(dir.ReadFile("tavrel.log"), "<missing>");
+}
+
+// The current directory is asked for only when the word needs it, and a
+// directory it cannot name truly (gone, or with a "\\" that its DOS form
+// would read as a separator) fails the word: the entry stays in the
+// previous log and never goes to another directory.
+TEST(LogLocationEndToEnd, ACurrentDirectoryWithoutADosPathFailsTheWord) {
+  TempDir dir;
+  dir.MakeDirectory("logs");
+  dir.MakeDirectory("a");
+  dir.MakeDirectory("a/b");
+  dir.MakeDirectory("a\\b");
+  const RunResult run = RunBinary(TavrelBinary(), {"/O:x.log", "backslash"},
+                                  InDirectory(dir.Path("a\\b")));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(dir.ReadFile("a\\b/tavrel.log"), "<missing>");
+  EXPECT_EQ(dir.ReadFile("a/b/x.log"), "<missing>");
+  EXPECT_EQ(dir.ReadFile("a\\b/x.log"), "<missing>");
+
+  // A working directory removed under the run: the first word names its
+  // own directory, the second needs the current one.
+  dir.MakeDirectory("gone");
+  const std::string stray =
+      "/tavrel-e2e-" + std::to_string(::getpid()) + ".log";
+  RunOptions options = InDirectory(dir.Path("gone"));
+  const std::string gone = dir.Path("gone");
+  options.in_child = [&gone] {
+    if (::rmdir(gone.c_str()) != 0) ::_exit(99);
+  };
+  const std::string first = "/O:" + dir.Path("logs/first.log");
+  const RunResult removed =
+      RunBinary(TavrelBinary(), {first, "/O:" + stray.substr(1)}, options);
+  EXPECT_EQ(removed.exit_code, 0);
+  EXPECT_EQ(WithoutDateLine(dir.ReadFile("logs/first.log")),
+            std::string(79, '=') + "\r\n<date>\r\n" + first +
+                " /O:" + stray.substr(1) + "\r\n");
+  EXPECT_EQ(ReadHostFile(stray), "<missing>");
 }
 
 }  // namespace

@@ -151,4 +151,88 @@ lines < <(entry "log text /N:$command" "Execute File :$command" \
   "Returned from File :$command with ERRORCODE  0 ")
 expect_file tavrel.log "${LINES[@]}"
 
+# A word that starts inside quotes is text: a message passed as one argument
+# never runs a program or moves the log, whatever it holds. A switch passed
+# alone still acts, and the command of /R is the one its own word names.
+begin_case quoted_text_is_never_a_switch
+add_helpers exit_with
+run_tavrel "Processing upload of report.pdf /R:exit_with$EXE 7"
+expect_rc 0
+run_tavrel "note /O:other.log /E:9"
+expect_rc 0
+run_tavrel "say \"hi /R:exit_with$EXE 5\""
+expect_rc 0
+run_tavrel "x /R:exit_with$EXE 9" "/R:exit_with$EXE" 3
+expect_rc 3
+run_tavrel "/E:6"
+expect_rc 6
+lines < <(entry "\"Processing upload of report.pdf /R:exit_with$EXE 7\""
+  entry "\"note /O:other.log /E:9\""
+  entry "\"say \\\"hi /R:exit_with$EXE 5\\\"\""
+  entry "\"x /R:exit_with$EXE 9\" /R:exit_with$EXE 3" \
+    "Execute File :exit_with$EXE 3" \
+    "Returned from File :exit_with$EXE 3 with ERRORCODE  3 " \
+    "ERRORLEVEL set on exit is:  3 "
+  entry "/E:6" "ERRORLEVEL set on exit is:  6 ")
+expect_file tavrel.log "${LINES[@]}"
+expect_missing other.log
+
+# Control characters in any text that goes into a line show as "?": the log
+# holds exactly the lines of one entry, though the child gets its bytes.
+begin_case control_characters_cannot_forge_lines
+add_helpers print_args
+run_tavrel $'x\r\n'"$SEP"$'\r\nforged' $'/D:a\r\nb' $'/A:\r\nC' \
+  "/N:print_args$EXE" $'a\rb\x1b'
+expect_rc 0
+shown_command="print_args$EXE a?b?"
+lines < <(entry "x??$SEP??forged /D:a??b /A:??C /N:$shown_command" \
+  "Files matching :a??b" \
+  "Disk space : 0  bytes available on drive ??C" \
+  "Execute File :$shown_command" \
+  "Returned from File :$shown_command with ERRORCODE  0 ")
+expect_file tavrel.log "${LINES[@]}"
+lines < <(screen_of "x??$SEP??forged /D:a??b /A:??C /N:$shown_command" \
+  "Files matching :a??b" \
+  "Disk space : 0  bytes available on drive ??C" \
+  "Execute File :$shown_command" \
+  $'[a\rb\x1b]' \
+  "Returned from File :$shown_command with ERRORCODE  0 ")
+expect_screen "${LINES[@]}"
+
+# Forty words is a DOS limit: on a host a switch after them still acts.
+begin_case switch_after_forty_words
+add_helpers exit_with
+run_tavrel $(seq 1 45) "/R:exit_with$EXE" 4
+expect_rc 4
+lines < <(entry "$(seq -s ' ' 1 45) /R:exit_with$EXE 4" \
+  "Execute File :exit_with$EXE 4" \
+  "Returned from File :exit_with$EXE 4 with ERRORCODE  4 " \
+  "ERRORLEVEL set on exit is:  4 ")
+expect_file tavrel.log "${LINES[@]}"
+
+# An /O word puts the entry where it says or leaves it in the previous log,
+# never anywhere else. Letter case counts in names on POSIX only; a ":"
+# past the drive is part of a name on POSIX and names a stream on Windows.
+begin_case log_location_lands_where_it_says
+mkdir "$WORK/sub"
+run_tavrel '/O:c:lower.log' one
+run_tavrel '/O:s*/wild.log' two
+run_tavrel '/O:SUB/case.log' three
+run_tavrel '/O:sub/run-12:00.log' four
+expect_rc 0
+lines < <(entry '/O:c:lower.log one'); expect_file lower.log "${LINES[@]}"
+expect_missing sub/wild.log
+if [ "$HOST" = posix ]; then
+  lines < <(entry '/O:s*/wild.log two'; entry '/O:SUB/case.log three')
+  expect_file tavrel.log "${LINES[@]}"
+  expect_missing sub/case.log
+  lines < <(entry '/O:sub/run-12:00.log four')
+  expect_file sub/run-12:00.log "${LINES[@]}"
+else
+  lines < <(entry '/O:s*/wild.log two'; entry '/O:sub/run-12:00.log four')
+  expect_file tavrel.log "${LINES[@]}"
+  lines < <(entry '/O:SUB/case.log three'); expect_file sub/case.log "${LINES[@]}"
+  expect_missing sub/run-12
+fi
+
 finish

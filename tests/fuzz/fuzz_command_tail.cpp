@@ -7,7 +7,9 @@
 // the screen starts with the banner, every screen line ends in CR LF, the
 // exit status agrees with the closing exit-level line, and, when no /O word
 // moves the log, the log holds exactly the screen's lines after the banner
-// (and after the usage text of an empty tail).
+// (and after the usage text of an empty tail), and no text from the tail
+// puts a control character into the screen but tabs and the CR LF that
+// ends each line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,11 +71,27 @@ std::size_t UsageLength(std::string_view screen) {
   return end;
 }
 
+// Every CR is followed by LF and every LF follows a CR; no other control
+// character but the tab stands anywhere.
+bool OnlyWholeLines(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r') {
+      if (i + 1 == text.size() || text[i + 1] != '\n') return false;
+      ++i;
+    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void CheckRun(const FakeKernel& kernel, std::string_view tail,
               std::uint8_t status) {
   const std::string_view screen = kernel.screen();
   Check(screen.substr(0, kBanner.size()) == kBanner);
   Check(screen.size() >= 2 && screen.substr(screen.size() - 2) == "\r\n");
+  Check(OnlyWholeLines(screen));
 
   // A non-zero status is always announced by the last line.
   if (status != 0) {

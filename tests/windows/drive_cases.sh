@@ -180,4 +180,16 @@ lines < <(printf '%s\n' "$BANNER"
   "$command" "Returned from File :$command with ERRORCODE  0 ")
 expect_file screen.txt "${LINES[@]}"
 
+# The command line as typed: a quoted span that is never closed runs to the
+# end, so nothing after its opening quote is a switch; after the span is
+# closed, words act again.
+begin_case typed_quotes_hold_no_switches
+run_batch quotes.bat "@echo off" \
+  "> screen1.txt $BIN_DOS\\tavrel.exe note \"unclosed /E:7 /O:other.log" \
+  "> screen2.txt $BIN_DOS\\tavrel.exe \"a \\\" /E:8\" /E:9"
+lines < <(entry 'note "unclosed /E:7 /O:other.log'
+  entry '"a \" /E:8" /E:9' "ERRORLEVEL set on exit is:  9 ")
+expect_file tavrel.log "${LINES[@]}"
+expect_missing other.log
+
 finish
