@@ -24,8 +24,8 @@ static void Line(int log, const char* text, size_t length) {
 
 int main(int argc, char** argv) {
   (void)!write(1, kBanner, sizeof kBanner - 1);
-  const int log = open("tavrel.log", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                       0666);
+  const int log =
+      open("tavrel.log", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   char separator[79];
   memset(separator, '=', sizeof separator);
   Line(log, separator, sizeof separator);
