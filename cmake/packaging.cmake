@@ -65,8 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # library alone) as dpkg-shlibdeps finds them in the binary, or the C
 # library named by hand without that tool.
 find_program(TAVREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-get_target_property(tavrel_link_options tavrel LINK_OPTIONS)
-if("-static-pie" IN_LIST tavrel_link_options)
+if(TAVREL_STATIC_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 elseif(TAVREL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
