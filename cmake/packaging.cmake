@@ -15,12 +15,14 @@ install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\"
   COMMAND_ERROR_IS_FATAL ANY)")
 
 # The licence in Debian's machine-readable copyright format, the release
-# history, and the reason the static program is static, where Debian's
-# tools look for them.
+# history, and (for the static program) the reason it is static, where
+# Debian's tools look for them.
 set(tavrel_deb_dir ${CMAKE_SOURCE_DIR}/packaging/deb)
 install(FILES ${tavrel_deb_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${tavrel_deb_dir}/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tavrel)
+if(TAVREL_STATIC_PROGRAM)
+  install(FILES ${tavrel_deb_dir}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tavrel)
+endif()
 
 # The manual page and the changelog are shipped compressed (-n keeps the
 # file name and time out of the archive, so the package is the same
