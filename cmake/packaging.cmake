@@ -1,28 +1,50 @@
 # Installation and the Debian package.
 #
-# `cmake --install` puts tavrel in bin/ and its manual page in
-# share/man/man1/ (gzip-compressed when gzip is at hand, as man pages are
-# shipped); `cpack --preset deb` makes a .deb of the same files.
+# `cmake --install` puts tavrel in bin/, its manual page in share/man/man1/
+# and its copyright and changelog in share/doc/tavrel/ (gzip-compressed when
+# gzip is at hand, as Debian ships them); `cpack --preset deb` makes a .deb
+# of the same files.
 include(GNUInstallDirs)
 
 install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compiler's notes (.comment, .note) are of no use to anyone running the
+# installed program.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\"
+  --remove-section=.comment --remove-section=.note
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavrel\"
+  COMMAND_ERROR_IS_FATAL ANY)")
 
-set(tavrel_man_page ${CMAKE_SOURCE_DIR}/docs/tavrel.1)
-find_program(TAVREL_GZIP gzip)
-if(TAVREL_GZIP)
-  set(tavrel_man_page_gz ${CMAKE_BINARY_DIR}/tavrel.1.gz)
-  # -n keeps the file name and time out of the archive, so the package is
-  # the same whenever it is built.
-  add_custom_command(OUTPUT ${tavrel_man_page_gz}
-    COMMAND ${TAVREL_GZIP} -9 -n -c ${tavrel_man_page} > ${tavrel_man_page_gz}
-    DEPENDS ${tavrel_man_page}
-    COMMENT "Compressing the manual page")
-  add_custom_target(tavrel_man_page ALL DEPENDS ${tavrel_man_page_gz})
-  install(FILES ${tavrel_man_page_gz}
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${tavrel_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The licence in Debian's machine-readable copyright format, the release
+# history, and (for the static program) the reason it is static, where
+# Debian's tools look for them.
+set(tavrel_deb_dir ${CMAKE_SOURCE_DIR}/packaging/deb)
+install(FILES ${tavrel_deb_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TAVREL_STATIC_PROGRAM)
+  install(FILES ${tavrel_deb_dir}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tavrel)
 endif()
+
+# The manual page and the changelog are shipped compressed (-n keeps the
+# file name and time out of the archive, so the package is the same
+# whenever it is built).
+find_program(TAVREL_GZIP gzip)
+function(tavrel_install_compressed source name destination)
+  if(TAVREL_GZIP)
+    set(compressed ${CMAKE_BINARY_DIR}/${name}.gz)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${TAVREL_GZIP} -9 -n -c ${source} > ${compressed}
+      DEPENDS ${source}
+      COMMENT "Compressing ${name}")
+    add_custom_target(tavrel_${name}_gz ALL DEPENDS ${compressed})
+    install(FILES ${compressed} DESTINATION ${destination})
+  else()
+    install(FILES ${source} DESTINATION ${destination} RENAME ${name})
+  endif()
+endfunction()
+tavrel_install_compressed(${CMAKE_SOURCE_DIR}/docs/tavrel.1 tavrel.1
+  ${CMAKE_INSTALL_MANDIR}/man1)
+tavrel_install_compressed(${tavrel_deb_dir}/changelog changelog
+  ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME tavrel)
 set(CPACK_PACKAGE_VENDOR "The TAVREL developers")
@@ -36,14 +58,18 @@ exit code for the calling script, and running another program whose exit
 code is logged and handed on. Every logged line is shown on standard output
 first.")
 set(CPACK_PACKAGE_CONTACT "The TAVREL developers <tavrel@users.noreply.invalid>")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies (the C library alone) as dpkg-shlibdeps finds them in
-# the binary; without that tool, the C library is named by hand.
+# A static program depends on nothing; otherwise the dependencies (the C
+# library alone) as dpkg-shlibdeps finds them in the binary, or the C
+# library named by hand without that tool.
 find_program(TAVREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(TAVREL_DPKG_SHLIBDEPS)
+if(TAVREL_STATIC_PROGRAM)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+elseif(TAVREL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")

@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
   tavrel::PosixKernel kernel;
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
                                                 argv + argc);
-  return tavrel::RunTavrel(kernel, tavrel::JoinArguments(arguments));
+  return tavrel::RunTavrel(kernel, tavrel::JoinArguments(arguments),
+                           tavrel::HostWords::kHelpAndVersion);
 }

@@ -5,5 +5,6 @@
 
 int main() {
   tavrel::Win32Kernel kernel;
-  return tavrel::RunTavrel(kernel, tavrel::Win32Kernel::ProcessCommandTail());
+  return tavrel::RunTavrel(kernel, tavrel::Win32Kernel::ProcessCommandTail(),
+                           tavrel::HostWords::kHelpAndVersion);
 }

@@ -27,9 +27,23 @@ constexpr std::string_view kUsage[] = {
     "Example: TAVREL Toss the Fido Echomail /r:tossmail.com -100 -a",
 };
 
+// The tail without the blanks and tabs around it: a shell may leave one
+// before a redirection.
+std::string_view TrimBlanks(std::string_view tail) {
+  constexpr std::string_view kBlanks = " \t";
+  const std::size_t first = tail.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return tail.substr(first, tail.find_last_not_of(kBlanks) - first + 1);
+}
+
+void ShowUsage(Output& output) {
+  for (std::string_view line : kUsage) output.ShowLine({line});
+}
+
 }  // namespace
 
-std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail) {
+std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail,
+                       HostWords host_words) {
   RunState state;
   LogChannel log(kernel);
   Output output(kernel, log);
@@ -37,6 +51,15 @@ std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail) {
   RunContext run{kernel, output, services, state};
 
   output.ShowLine({"TAVREL ", RunState::Version, kNotice});
+  if (host_words == HostWords::kHelpAndVersion) {
+    // Answered before anything else is read, so no file is touched.
+    const std::string_view word = TrimBlanks(command_tail);
+    if (word == "--version") return 0;
+    if (word == "--help") {
+      ShowUsage(output);
+      return 0;
+    }
+  }
   state.CommandTail = TrimCommandTail(command_tail);
   // The word list is as long as the system lets it be: DOS keeps 40 words,
   // a host every word, so no switch is ever dropped there.
@@ -44,9 +67,7 @@ std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail) {
   SplitCommandLine(state.CommandTail, state.ArgumentList, state.MaxArgs,
                    state.ArgCount);
   ApplyLogLocation(run);
-  if (state.ArgCount == 0) {
-    for (std::string_view line : kUsage) output.ShowLine({line});
-  }
+  if (state.ArgCount == 0) ShowUsage(output);
   WriteLogHeader(run, state.LogFileName);
   DispatchSwitches(run);
   if (state.ExitLevel != 0) {

@@ -1,5 +1,6 @@
 #include "core/program_run.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +55,57 @@ TEST_F(ProgramRunTest, WordsGiveTheEntryWithTheTailAsTyped) {
       kSeparator + "02-03-1992 09:05:07\r\nToss the Fido Echomail  \r\n";
   EXPECT_EQ(kernel_.screen(), kBanner + entry);
   EXPECT_EQ(Log(), entry);
+}
+
+TEST_F(ProgramRunTest, HostsAnswerHelpAndVersionAloneWithoutTouchingTheLog) {
+  const struct {
+    const char* tail;
+    std::string screen;
+  } cases[] = {
+      {"--help", kBanner + kUsage},
+      {" --help\t ", kBanner + kUsage},
+      {"--version", kBanner},
+      {"\t--version ", kBanner},
+  };
+  for (const auto& c : cases) {
+    FakeKernel kernel;
+    kernel.AddFile("C:\\TAVREL.LOG", "old\r\n");
+    EXPECT_EQ(RunTavrel(kernel, c.tail, HostWords::kHelpAndVersion), 0)
+        << c.tail;
+    EXPECT_EQ(kernel.screen(), c.screen) << c.tail;
+    for (const auto& write : kernel.writes()) {
+      EXPECT_EQ(write.destination, "screen") << c.tail;
+    }
+    EXPECT_EQ(kernel.FileContent("C:\\TAVREL.LOG"), "old\r\n") << c.tail;
+    EXPECT_EQ(kernel.open_files(), 0) << c.tail;
+  }
+}
+
+TEST_F(ProgramRunTest, HelpAndVersionAmongOtherWordsOrOnDosAreLogged) {
+  const struct {
+    const char* tail;
+    HostWords host_words;
+    std::string logged;
+    int exit_code;
+  } cases[] = {
+      {"--help", HostWords::kNone, "--help", 0},
+      {"--version", HostWords::kNone, "--version", 0},
+      {"--help x", HostWords::kHelpAndVersion, "--help x", 0},
+      {"x --help", HostWords::kHelpAndVersion, "x --help", 0},
+      {"--version /E:5", HostWords::kHelpAndVersion, "--version /E:5", 5},
+      {"--HELP", HostWords::kHelpAndVersion, "--HELP", 0},
+      {"-help", HostWords::kHelpAndVersion, "-help", 0},
+  };
+  for (const auto& c : cases) {
+    FakeKernel kernel;
+    kernel.SetCurrentDirectory('C', "\\WORK");
+    kernel.SetClock({1992, 2, 3, 9, 5, 7});
+    EXPECT_EQ(RunTavrel(kernel, c.tail, c.host_words), c.exit_code) << c.tail;
+    EXPECT_THAT(kernel.FileContent("C:\\WORK\\TAVREL.LOG").value_or(""),
+                ::testing::StartsWith(kSeparator + "02-03-1992 09:05:07\r\n" +
+                                      c.logged + "\r\n"))
+        << c.tail;
+  }
 }
 
 TEST_F(ProgramRunTest, EachLineIsOneWriteToTheScreenThenOneToTheLog) {

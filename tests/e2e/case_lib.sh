@@ -13,8 +13,9 @@
 #                      screen (standard output, always redirected) goes to a
 #                      file outside WORK, the exit status to RC
 #   expect_rc N, expect_screen LINE..., expect_file FILE LINE...,
-#   expect_missing FILE
-#                      checks; FILE is relative to WORK; every expected line
+#   expect_missing FILE, expect_only FILE...
+#                      checks (expect_only: WORK holds these names and no
+#                      other); FILE is relative to WORK; every expected line
 #                      ends in CR LF. "<now>" stands for a date and time line
 #                      (MM-DD-YYYY HH:MM:SS) and "<free>" for a free-space
 #                      figure above 0
@@ -174,6 +175,17 @@ expect_file() {
 
 expect_missing() {
   if [ -e "$WORK/$1" ]; then fail "$1 exists"; else pass; fi
+}
+
+expect_only() {
+  local actual expected
+  actual=$(cd "$WORK" && ls -A)
+  expected=$(printf '%s\n' "$@" | sed '/^$/d' | LC_ALL=C sort)
+  if [ "$actual" = "$expected" ]; then
+    pass
+  else
+    fail "files in the directory: [${actual//$'\n'/ }], expected [$*]"
+  fi
 }
 
 finish() {

@@ -188,6 +188,24 @@ TEST_F(LogFaultTest, ScreenThatCannotBeWrittenLeavesTheLogAndTheExitCode) {
   }
 }
 
+// --help and --version to a screen that cannot take them still end with 0
+// and create no log.
+TEST_F(LogFaultTest, HelpAndVersionToABrokenScreenEndWithZero) {
+  const StdoutKind kinds[] = {StdoutKind::kClosed, StdoutKind::kBrokenPipe,
+                              StdoutKind::kFile};
+  for (const char* word : {"--help", "--version"}) {
+    for (StdoutKind kind : kinds) {
+      RunOptions options = InDirectory(dir_.path());
+      options.stdout_kind = kind;
+      options.stdout_file = "/dev/full";
+      const RunResult result = RunBinary(TavrelBinary(), {word}, options);
+      EXPECT_EQ(result.signal, 0) << word;
+      EXPECT_EQ(result.exit_code, 0) << word;
+      EXPECT_EQ(Log(), "<missing>") << word;
+    }
+  }
+}
+
 // The log names a directory that does not exist: the run keeps its log in
 // the working directory, whole, and its exit code.
 TEST_F(LogFaultTest, LogLocationInAMissingDirectoryKeepsThePreviousLog) {

@@ -35,6 +35,34 @@ lines < <(printf '%s\n' "$BANNER" "${USAGE[@]}" "$SEP" "<now>" "")
 expect_screen "${LINES[@]}"
 lines < <(entry ""); expect_file tavrel.log "${LINES[@]}"
 
+begin_case help_and_version_alone
+run_tavrel --help
+expect_rc 0
+lines < <(printf '%s\n' "$BANNER" "${USAGE[@]}"); expect_screen "${LINES[@]}"
+run_tavrel --version
+expect_rc 0
+expect_screen "$BANNER"
+expect_only
+printf 'old entry\r\n' >"$WORK/tavrel.log"
+run_tavrel --help
+expect_rc 0
+run_tavrel --version
+expect_rc 0
+expect_screen "$BANNER"
+expect_file tavrel.log "old entry"
+expect_only tavrel.log
+
+begin_case help_and_version_among_words
+run_tavrel --help x
+expect_rc 0
+lines < <(screen_of "--help x"); expect_screen "${LINES[@]}"
+run_tavrel x --help
+run_tavrel --version /E:3
+expect_rc 3
+lines < <(entry "--help x"; entry "x --help"
+  entry "--version /E:3" "ERRORLEVEL set on exit is:  3 ")
+expect_file tavrel.log "${LINES[@]}"
+
 begin_case quoted_words_and_exit_level
 run_tavrel Nightly "backup run" /E:5 /E:300
 expect_rc 5

@@ -1,0 +1,53 @@
+/* The floor of a plain run: the least a C program can do for the same
+ * result. It shows the banner, opens the log for appending, writes the
+ * separator, the date and time and the command tail to the screen and the
+ * log (one write per line per destination), and closes the log.
+ * bench/run-benchmarks builds it statically (and dynamically) and runs it
+ * side by side with tavrel. */
+#include <fcntl.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static const char kBanner[] =
+    "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
+    "developers.\r\n";
+
+static void Line(int log, const char* text, size_t length) {
+  char line[4096];
+  if (length > sizeof line - 2) length = sizeof line - 2;
+  memcpy(line, text, length);
+  memcpy(line + length, "\r\n", 2);
+  (void)!write(1, line, length + 2);
+  if (log >= 0) (void)!write(log, line, length + 2);
+}
+
+int main(int argc, char** argv) {
+  (void)!write(1, kBanner, sizeof kBanner - 1);
+  const int log =
+      open("tavrel.log", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  char separator[79];
+  memset(separator, '=', sizeof separator);
+  Line(log, separator, sizeof separator);
+
+  const time_t now = time(NULL);
+  struct tm local;
+  localtime_r(&now, &local);
+  char date[32];
+  const size_t date_length =
+      strftime(date, sizeof date, "%m-%d-%Y %H:%M:%S", &local);
+  Line(log, date, date_length);
+
+  char tail[4096];
+  size_t length = 0;
+  for (int i = 1; i < argc; ++i) {
+    const size_t word = strlen(argv[i]);
+    if (length + word + 1 > sizeof tail) break;
+    if (i > 1) tail[length++] = ' ';
+    memcpy(tail + length, argv[i], word);
+    length += word;
+  }
+  Line(log, tail, length);
+  if (log >= 0) close(log);
+  return 0;
+}

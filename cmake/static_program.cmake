@@ -1,0 +1,19 @@
+# The POSIX program is one static, position-independent executable. A run is
+# a short-lived process that batch files start thousands of times: loading
+# and relocating the shared C library took about a fifth of a plain run. A
+# static program needs no dynamic loader and nothing installed, and position
+# independence keeps address randomisation. With TAVREL_STATIC off, the C++
+# runtime is still linked in, so the program needs only the C library.
+# Sanitizer and fuzz builds keep the shared runtime their checks expect.
+option(TAVREL_STATIC "Link tavrel as a static executable" ON)
+set(TAVREL_STATIC_PROGRAM OFF)
+if(NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ
+   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  if(TAVREL_STATIC)
+    target_link_options(tavrel PRIVATE -static-pie)
+    set(TAVREL_STATIC_PROGRAM ON)
+  else()
+    target_link_options(tavrel PRIVATE -static-libstdc++ -static-libgcc
+      -Wl,--as-needed)
+  endif()
+endif()
