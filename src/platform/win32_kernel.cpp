@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace tavrel {
 namespace {
 
@@ -27,10 +26,6 @@ constexpr Handle kFirstFileHandle = 5;
 // Other runs may append to the same log, and readers may look at it, while
 // this run holds it open.
 constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-// How long a write waits for a lock held by another run, which trims the
-// end of a shared log for a moment, before it gives up (milliseconds).
-constexpr ULONGLONG kLockWait = 1000;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -214,18 +209,12 @@ DosResult<std::size_t> Win32Kernel::Write(Handle handle,
   HANDLE file = SystemHandle(handle);
   if (file == nullptr) return {DosError::kInvalidHandle, 0};
   std::size_t written = 0;
-  const ULONGLONG give_up = GetTickCount64() + kLockWait;
   while (written < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(
         std::min<std::size_t>(bytes.size() - written, 1u << 30));
     DWORD count = 0;
     if (!WriteFile(file, bytes.data() + written, chunk, &count, nullptr)) {
       const DWORD error = GetLastError();
-      // Another run holds the log for a moment while it trims its end.
-      if (error == ERROR_LOCK_VIOLATION && GetTickCount64() < give_up) {
-        Sleep(1);
-        continue;
-      }
       // A full disk takes what fits and no more; that counts as done.
       if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
       if (written > 0) break;
@@ -240,7 +229,7 @@ DosResult<std::size_t> Win32Kernel::Write(Handle handle,
 DosResult<Handle> Win32Kernel::OpenFile(std::string_view path, OpenMode mode,
                                         bool create_new) {
   const std::string name(path);
-  DWORD access = GENERIC_READ;
+  DWORD access = mode.write && mode.write_only ? 0 : GENERIC_READ;
   // Append data without write data: the system puts every write at the
   // end of the file as it stands at that moment, so runs that share a log
   // never overwrite each other's lines.
@@ -328,24 +317,67 @@ DosError Win32Kernel::Truncate(Handle handle, std::uint64_t size) {
   return result;
 }
 
-DosError Win32Kernel::Lock(Handle handle) {
+// One try at a byte-range lock (the system's locks are mandatory: they
+// keep other handles from the bytes, which is why a log is locked only
+// far past its end).
+DosError Win32Kernel::LockRange(Handle handle, std::uint64_t offset,
+                                std::uint64_t length) {
   HANDLE file = SystemHandle(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
-  // The whole file, however long it grows; waits while another holds it.
-  OVERLAPPED from_start{};
-  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
-                    &from_start)
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 static_cast<DWORD>(length), static_cast<DWORD>(length >> 32),
+                 &at)) {
+    return DosError::kNone;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+    return DosError::kLockViolation;
+  }
+  return FailedCall(error);
+}
+
+DosError Win32Kernel::UnlockRange(Handle handle, std::uint64_t offset,
+                                  std::uint64_t length) {
+  HANDLE file = SystemHandle(handle);
+  if (file == nullptr) return DosError::kInvalidHandle;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return UnlockFileEx(file, 0, static_cast<DWORD>(length),
+                      static_cast<DWORD>(length >> 32), &at)
              ? DosError::kNone
              : FailedCall(GetLastError());
 }
 
-DosError Win32Kernel::Unlock(Handle handle) {
-  HANDLE file = SystemHandle(handle);
-  if (file == nullptr) return DosError::kInvalidHandle;
-  OVERLAPPED from_start{};
-  return UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &from_start)
-             ? DosError::kNone
-             : FailedCall(GetLastError());
+DosResult<FileKind> Win32Kernel::GetFileKind(std::string_view path) {
+  // A pipe's name must not be opened to look at it: that would take one of
+  // its instances.
+  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+      path[2] == '.' && IsSeparator(path[3])) {
+    return {DosError::kNone, FileKind::kDevice};
+  }
+  const std::string name(path);
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return {DosErrorFromWin32(GetLastError()), FileKind::kRegular};
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {DosError::kNone, FileKind::kDirectory};
+  }
+  // Device names such as NUL and CON have attributes too: ask what the
+  // name opens as, without asking for any access to it.
+  HANDLE file =
+      CreateFileA(name.c_str(), 0, kShareMode | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return {DosError::kNone, FileKind::kRegular};
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return {DosError::kNone,
+          type == FILE_TYPE_DISK ? FileKind::kRegular : FileKind::kDevice};
 }
 
 DateTime Win32Kernel::ReadClock() {
@@ -360,6 +392,14 @@ DateTime Win32Kernel::ReadClock() {
   moment.second = static_cast<std::uint8_t>(now.wSecond);
   return moment;
 }
+
+std::uint32_t Win32Kernel::MonotonicMilliseconds() {
+  return static_cast<std::uint32_t>(GetTickCount64());
+}
+
+void Win32Kernel::Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+void Win32Kernel::EndProcess(std::uint8_t status) { ExitProcess(status); }
 
 std::uint8_t Win32Kernel::GetCurrentDrive() {
   const std::optional<std::string> directory = ProcessDirectory();
@@ -461,7 +501,7 @@ void Win32Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
 
 KernelLimits Win32Kernel::Limits() const {
   constexpr std::size_t kNone = KernelLimits::kNoLimit;
-  return KernelLimits{kNone, kNone, kNone, kNone, kNone};
+  return KernelLimits{kNone, kNone, kNone, kNone, kNone, kNone};
 }
 
 }  // namespace tavrel
