@@ -116,8 +116,9 @@ TEST_F(FileListingTest, HeadingAndEntries) {
                     {sys_files[0], sys_files[1], sys_files[2],
                      "AB                  2 06-14-91 12:00p",
                      "X.BAT               1 06-14-91 12:00p",
-                     // The log itself, as the run's header left it.
-                     "TAVREL.LOG        113 06-14-91 11:10p"})},
+                     // The log itself, as it was before this entry: the
+                     // entry goes in whole, after the listing.
+                     "TAVREL.LOG          0 06-14-91 11:10p"})},
       {"/D:C:\\DOS", {"Files matching :C:\\DOS"}},
       {"/D:C:\\" + std::string(62, 'L'),
        {"Files matching :C:\\" + std::string(62, 'L')}},

@@ -182,7 +182,8 @@ class FileSearchTest : public ::testing::Test {
   // `slot_text`.
   std::vector<std::string> List(std::string_view spec, std::uint32_t count,
                                 std::string_view slot_text = kBlankSlot) {
-    MatchList list;
+    LineBlock lines(kernel_);
+    MatchList list(lines);
     list.Make(spec, count, slot_text);
     ListMatches(services_, list);
     std::vector<std::string> slots;
