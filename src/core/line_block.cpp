@@ -6,8 +6,8 @@ namespace tavrel {
 namespace {
 
 // The first block, and the steps a block grows by once doubling is
-// refused: what the last refused step leaves over is room the run's other
-// small allocations still get.
+// refused, before it takes no more than it needs.
+constexpr std::uint32_t kFirstBlock = std::uint32_t{4} << 10;
 constexpr std::uint32_t kGrowthStep = std::uint32_t{64} << 10;
 constexpr std::uint32_t kLastStep = std::uint32_t{4} << 10;
 // A pending block larger than this is given back once written out.
@@ -35,8 +35,9 @@ bool LineBlock::Reserve(std::uint32_t needed) {
   auto past_wanted = [wanted](std::uint32_t step) {
     return wanted > kMaxBytes - step ? kMaxBytes : wanted + step;
   };
-  for (std::uint32_t size : {std::max(doubled, std::max(wanted, kGrowthStep)),
-                             past_wanted(kGrowthStep), past_wanted(kLastStep)}) {
+  for (std::uint32_t size :
+       {std::max(doubled, std::max(wanted, kFirstBlock)),
+        past_wanted(kGrowthStep), past_wanted(kLastStep), wanted}) {
     if (size < wanted) continue;
     const MemoryBlock grown = kernel_.ResizeBlock(block_, size);
     if (grown != kNoBlock) {
