@@ -144,10 +144,13 @@ PosixKernel::PosixKernel() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   ::sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, nullptr);
+  struct sigaction before {};
+  ::sigaction(SIGPIPE, &ignore, &before);
+  caller_signals_.pipe_ignored = before.sa_handler == SIG_IGN;
   // A write past the file size limit (ulimit -f) then fails like one on a
   // full disk instead of ending the run.
-  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  caller_signals_.file_size_ignored = before.sa_handler == SIG_IGN;
 }
 
 DosResult<std::size_t> PosixKernel::Write(Handle handle,

@@ -344,34 +344,59 @@ class ChildFaultTest : public ::testing::Test {
   TempDir dir_;
 };
 
-// A child killed from outside (a supervisor's time limit, say) while it
-// runs: tavrel logs 128 + 9 and ends with that code.
-TEST_F(ChildFaultTest, ChildKilledFromOutsideIsLoggedWithItsSignal) {
+// The parent of process `pid`, from /proc.
+pid_t ParentOf(pid_t pid) {
+  const std::string stat =
+      ReadHostFile("/proc/" + std::to_string(pid) + "/stat");
+  // "pid (name) state ppid ...": the name may hold blanks, not ')'.
+  const std::size_t after_name = stat.rfind(')');
+  if (after_name == std::string::npos) return -1;
+  return static_cast<pid_t>(std::stol(stat.substr(after_name + 4)));
+}
+
+// A signal from outside while a child runs (a supervisor's time limit, a
+// shutdown, a closed terminal): sent to the child, tavrel logs 128 + N;
+// SIGTERM and SIGHUP sent to tavrel itself are passed on to the child,
+// and tavrel still waits for it and logs its end, 128 + N, and ends with
+// that code rather than dying with the child left running.
+TEST_F(ChildFaultTest, ASignalWhileTheChildRunsIsLoggedWithTheChildsEnd) {
+  const struct {
+    int signal_number;
+    bool to_tavrel;
+  } cases[] = {{SIGKILL, false}, {SIGTERM, true}, {SIGHUP, true}};
   const std::string helper = HelperPath("wait_for_kill");
-  const std::string pid_file = dir_.Path("child.pid");
-  const std::string command = helper + " " + pid_file;
-  std::thread killer([&pid_file] {
-    for (int tries = 0; tries < 3000; ++tries) {
-      const std::string pid = ReadHostFile(pid_file);
-      if (pid != "<missing>") {
-        ::kill(std::stoi(pid), SIGKILL);
-        return;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal_number) +
+                 (c.to_tavrel ? " to tavrel" : " to the child"));
+    const std::string pid_file = dir_.Path("child.pid");
+    ::unlink(pid_file.c_str());
+    ::unlink(dir_.Path("tavrel.log").c_str());
+    const std::string command = helper + " " + pid_file;
+    std::thread killer([&] {
+      for (int tries = 0; tries < 3000; ++tries) {
+        const std::string pid = ReadHostFile(pid_file);
+        if (pid != "<missing>") {
+          const pid_t child = std::stoi(pid);
+          ::kill(c.to_tavrel ? ParentOf(child) : child, c.signal_number);
+          return;
+        }
+        ::usleep(10000);
       }
-      ::usleep(10000);
-    }
-  });
-  const RunResult result = RunBinary(TavrelBinary(), {"/R:" + helper, pid_file},
-                                     InDirectory(dir_.path()));
-  killer.join();
-  const std::string entry =
-      Entry("/R:" + command,
-            {"Execute File :" + command,
-             "Returned from File :" + command + " with ERRORCODE  137 ",
-             "ERRORLEVEL set on exit is:  137 "});
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.exit_code, 137);
-  EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
-  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")), entry);
+    });
+    const RunResult result = RunBinary(
+        TavrelBinary(), {"/R:" + helper, pid_file}, InDirectory(dir_.path()));
+    killer.join();
+    const std::string code = " " + std::to_string(128 + c.signal_number) + " ";
+    const std::string entry =
+        Entry("/R:" + command,
+              {"Execute File :" + command,
+               "Returned from File :" + command + " with ERRORCODE " + code,
+               "ERRORLEVEL set on exit is: " + code});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 128 + c.signal_number);
+    EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
+    EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")), entry);
+  }
 }
 
 // A screen whose reader has gone: tavrel lives on, the child that writes

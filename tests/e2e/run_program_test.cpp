@@ -208,9 +208,9 @@ TEST_F(RunProgramEndToEnd, ArgumentsSurviveUnchanged) {
 
 // The child inherits the environment, the working directory and the
 // standard handles, but not the log, and gets the signal actions and mask
-// of a freshly started program although tavrel ignores SIGPIPE (and, while
-// it waits, SIGINT and SIGQUIT) itself.
-TEST_F(RunProgramEndToEnd, ChildInheritsAFreshProgramsSetting) {
+// the caller gave tavrel, although tavrel ignores SIGPIPE (and, while it
+// waits, SIGINT and SIGQUIT, and passes SIGTERM and SIGHUP on) itself.
+TEST_F(RunProgramEndToEnd, ChildInheritsTheCallersSetting) {
   // What this process passes on to tavrel, which must pass it on unchanged
   // and add nothing of its own (its log above all).
   std::string descriptors = "descriptors";
@@ -234,7 +234,7 @@ TEST_F(RunProgramEndToEnd, ChildInheritsAFreshProgramsSetting) {
   EXPECT_THAT(outcome.screen, ElementsAreArray(RunLines(
                                   "child_state", " 0 ",
                                   {"SIGPIPE default", "SIGINT default",
-                                   "SIGQUIT default", "mask empty", descriptors,
+                                   "SIGQUIT default", "mask blocked", descriptors,
                                    "env seen", "cwd " + dir_.path()})));
 }
 
