@@ -231,11 +231,12 @@ TEST_F(RunProgramEndToEnd, ChildInheritsTheCallersSetting) {
   ::unsetenv("TAVREL_PROBE");
 
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_THAT(outcome.screen, ElementsAreArray(RunLines(
-                                  "child_state", " 0 ",
-                                  {"SIGPIPE default", "SIGINT default",
-                                   "SIGQUIT default", "mask blocked", descriptors,
-                                   "env seen", "cwd " + dir_.path()})));
+  EXPECT_THAT(
+      outcome.screen,
+      ElementsAreArray(RunLines(
+          "child_state", " 0 ",
+          {"SIGPIPE default", "SIGINT default", "SIGQUIT default",
+           "mask blocked", descriptors, "env seen", "cwd " + dir_.path()})));
 }
 
 }  // namespace

@@ -291,12 +291,10 @@ void CheckWholeEntries(const Lines& lines, const std::vector<Job>& jobs,
     EXPECT_TRUE(matches_at(at, shape.first))
         << "entry of " << jobs[j].words[0] << " broken";
     if (!shape.second.empty()) {
-      const auto back =
-          std::find(lines.begin(), lines.end(), shape.second[0]);
+      const auto back = std::find(lines.begin(), lines.end(), shape.second[0]);
       ASSERT_NE(back, lines.end()) << jobs[j].words[0];
-      EXPECT_TRUE(
-          matches_at(static_cast<std::size_t>(back - lines.begin()),
-                     shape.second))
+      EXPECT_TRUE(matches_at(static_cast<std::size_t>(back - lines.begin()),
+                             shape.second))
           << "second part of " << jobs[j].words[0] << " broken";
     }
   }
