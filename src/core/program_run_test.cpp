@@ -238,9 +238,12 @@ TEST(ProgramRunDeathTest, RefusedMemoryEndsTheRunWith255KeepingTheLog) {
         LogShowingKernel kernel;
         kernel.RegisterProgram(
             "C:\\JOB.EXE", [](FakeKernel&, std::string_view) {
-              // What no machine can give.
-              void* never = ::operator new (std::size_t{1} << 62);
-              return never == nullptr ? 1 : 2;
+              // What no machine can give; kept where the compiler cannot
+              // leave the request out.
+              static void* volatile kept = nullptr;
+              static volatile std::size_t huge = std::size_t{1} << 62;
+              kept = ::operator new(huge);
+              return kept == nullptr ? 1 : 2;
             });
         RunTavrel(kernel, "night /R:C:\\JOB.EXE");
       },

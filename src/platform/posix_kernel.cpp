@@ -343,7 +343,7 @@ void PosixKernel::RaiseCriticalError() {
 
 KernelLimits PosixKernel::Limits() const {
   constexpr std::size_t kNone = KernelLimits::kNoLimit;
-  return KernelLimits{kNone, kNone, kNone, kNone, kNone, kNone};
+  return KernelLimits{kNone, kNone, kNone, kNone, kNone};
 }
 
 }  // namespace tavrel

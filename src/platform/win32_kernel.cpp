@@ -494,7 +494,7 @@ void Win32Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
 
 KernelLimits Win32Kernel::Limits() const {
   constexpr std::size_t kNone = KernelLimits::kNoLimit;
-  return KernelLimits{kNone, kNone, kNone, kNone, kNone, kNone};
+  return KernelLimits{kNone, kNone, kNone, kNone, kNone};
 }
 
 }  // namespace tavrel
