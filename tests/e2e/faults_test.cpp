@@ -308,16 +308,20 @@ TEST_F(LogFaultTest, ALongCtrlZTailIsCutAndKeepsAnotherWritersLine) {
   EXPECT_EQ(MaskDates(Log()), "old\r\n" + Entry(kTail, {kExitLine}));
 
   dir_.WriteFile("tavrel.log", "old\r\n" + tail);
-  std::thread writer([this] {
+  // The other writer allocates nothing while the run is being started: a
+  // fork while another thread holds the allocator's lock could hang.
+  const std::string log_path = dir_.Path("tavrel.log");
+  const std::string line = "theirs\r\n";
+  ssize_t line_written = 0;
+  std::thread writer([&] {
     ::usleep(2000);
-    const int fd = ::open(dir_.Path("tavrel.log").c_str(), O_WRONLY | O_APPEND);
-    const std::string line = "theirs\r\n";
-    EXPECT_EQ(::write(fd, line.data(), line.size()),
-              static_cast<ssize_t>(line.size()));
+    const int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND);
+    line_written = ::write(fd, line.data(), line.size());
     ::close(fd);
   });
   result = Run();
   writer.join();
+  EXPECT_EQ(line_written, static_cast<ssize_t>(line.size()));
   EXPECT_EQ(result.exit_code, 7);
   // Before the cut the line stops it; after the cut it follows the entry.
   const std::string log = MaskDates(Log());
@@ -524,6 +528,9 @@ TEST_F(ChildFaultTest, ASignalWhileTheChildRunsIsLoggedWithTheChildsEnd) {
     ::unlink(dir_.Path("tavrel.log").c_str());
     const std::string command = helper + " " + pid_file;
     std::thread killer([&] {
+      // Only once the run has been started: a fork while this thread holds
+      // the allocator's lock could hang the child.
+      ::usleep(50000);
       for (int tries = 0; tries < 3000; ++tries) {
         const std::string pid = ReadHostFile(pid_file);
         if (pid != "<missing>") {
