@@ -39,6 +39,7 @@ void RunAndLog(RunContext& run, int index, RunForm form) {
   // The lines show the command as text; the child gets its bytes unchanged.
   const OutsideText shown{command_text};
   run.output.ReportLine({"Execute File :", shown});
+  run.output.FlushLog();
   const std::int64_t code = RunProgram(run.kernel, command_text);
   run.output.ReportLine(
       {"Returned from File :", shown, " with ERRORCODE ", code});

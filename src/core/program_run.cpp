@@ -1,5 +1,7 @@
 #include "core/program_run.hpp"
 
+#include <new>
+
 #include "actions/switch_dispatch.hpp"
 #include "core/command_line.hpp"
 #include "core/log_header.hpp"
@@ -40,12 +42,47 @@ void ShowUsage(Output& output) {
   for (std::string_view line : kUsage) output.ShowLine({line});
 }
 
+// The run in progress, for the end a refused allocation forces on it.
+DosKernel* running_kernel = nullptr;
+LogChannel* running_log = nullptr;
+
+// Memory refused for the run's own fixed-size work (the words, a line)
+// ends the run at once with exit code 255, without a word to any stream;
+// the log keeps every line handed to it so far. (What grows with the
+// disk's contents never comes here: it asks the kernel for its memory and
+// takes a refusal as an answer.)
+void EndRunOutOfMemory() {
+  if (running_log != nullptr) running_log->Flush();
+  running_kernel->EndProcess(255);
+}
+
+// Puts EndRunOutOfMemory in force for the life of a run, and the handler
+// that was there before back at its end, however the run ends.
+class OutOfMemoryEndsRun {
+ public:
+  OutOfMemoryEndsRun(DosKernel& kernel, LogChannel& log)
+      : saved_(std::set_new_handler(&EndRunOutOfMemory)) {
+    running_kernel = &kernel;
+    running_log = &log;
+  }
+  ~OutOfMemoryEndsRun() {
+    std::set_new_handler(saved_);
+    running_log = nullptr;
+  }
+  OutOfMemoryEndsRun(const OutOfMemoryEndsRun&) = delete;
+  OutOfMemoryEndsRun& operator=(const OutOfMemoryEndsRun&) = delete;
+
+ private:
+  std::new_handler saved_;
+};
+
 }  // namespace
 
 std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail,
                        HostWords host_words) {
   RunState state;
   LogChannel log(kernel);
+  const OutOfMemoryEndsRun out_of_memory_ends_run(kernel, log);
   Output output(kernel, log);
   ServiceLayer services(kernel);
   RunContext run{kernel, output, services, state};

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "core/log_channel.hpp"
@@ -108,7 +112,10 @@ TEST_F(ProgramRunTest, HelpAndVersionAmongOtherWordsOrOnDosAreLogged) {
   }
 }
 
-TEST_F(ProgramRunTest, EachLineIsOneWriteToTheScreenThenOneToTheLog) {
+// Each line is one write to the screen, at once; the log copies of an
+// entry without a child are one write at the end, so runs sharing a log
+// never mix their entries.
+TEST_F(ProgramRunTest, EachLineIsOneScreenWriteAndTheEntryOneLogWrite) {
   RunTavrel(kernel_, "x");
   std::vector<std::string> order;
   for (const auto& write : kernel_.writes()) {
@@ -117,11 +124,9 @@ TEST_F(ProgramRunTest, EachLineIsOneWriteToTheScreenThenOneToTheLog) {
   const std::vector<std::string> expected = {
       "screen:" + kBanner,
       "screen:" + kSeparator,
-      "TAVREL.LOG:" + kSeparator,
       "screen:02-03-1992 09:05:07\r\n",
-      "TAVREL.LOG:02-03-1992 09:05:07\r\n",
       "screen:x\r\n",
-      "TAVREL.LOG:x\r\n",
+      "TAVREL.LOG:" + kSeparator + "02-03-1992 09:05:07\r\nx\r\n",
   };
   EXPECT_EQ(order, expected);
   EXPECT_EQ(kernel_.open_files(), 0);
@@ -156,19 +161,29 @@ TEST_F(ProgramRunTest, TrailingCtrlZBytesAreWrittenOver) {
       {"only Ctrl-Z", "\x1a\x1a", entry},
       {"none", "old\r\n", "old\r\n" + entry},
       {"empty file", "", entry},
+      {"more than one piece of the end", "old\r\n" + std::string(5000, '\x1a'),
+       "old\r\n" + entry},
+      // An entry never glues onto a line left unfinished.
       {"inside the file",
        "a\x1a"
        "b",
        "a\x1a"
-       "b" +
+       "b\r\n" +
            entry},
+      {"unfinished line before Ctrl-Z", "old\x1a\x1a", "old\r\n" + entry},
   };
-  for (const auto& c : cases) {
-    FakeKernel kernel;
-    kernel.SetClock({1992, 2, 3, 9, 5, 7});
-    kernel.AddFile("C:\\TAVREL.LOG", c.before);
-    RunTavrel(kernel, "x");
-    EXPECT_EQ(kernel.FileContent("C:\\TAVREL.LOG"), c.after) << c.name;
+  // The same where the system refuses to lock (DOS without SHARE): the
+  // cut is made without the lock.
+  for (const bool locks : {true, false}) {
+    for (const auto& c : cases) {
+      FakeKernel kernel;
+      kernel.SetLocksUnsupported(!locks);
+      kernel.SetClock({1992, 2, 3, 9, 5, 7});
+      kernel.AddFile("C:\\TAVREL.LOG", c.before);
+      RunTavrel(kernel, "x");
+      EXPECT_EQ(kernel.FileContent("C:\\TAVREL.LOG"), c.after)
+          << c.name << (locks ? "" : " (no locks)");
+    }
   }
 }
 
@@ -202,10 +217,11 @@ TEST_F(ProgramRunTest, ALogThatCannotBeOpenedLosesOnlyTheLogCopies) {
   }
 }
 
-TEST_F(ProgramRunTest, ADiskThatFillsUpMidLineKeepsWhatFitted) {
+TEST_F(ProgramRunTest, AnEntryTheDiskTakesInPartIsTakenBack) {
+  kernel_.AddFile("C:\\WORK\\TAVREL.LOG", "old\r\n");
   kernel_.SetBytesLeft('C', 79 + 2 + 5);
   EXPECT_EQ(RunTavrel(kernel_, "Nightly run"), 0);
-  EXPECT_EQ(Log(), kSeparator + "02-03");
+  EXPECT_EQ(Log(), "old\r\n");
   EXPECT_EQ(kernel_.screen(),
             kBanner + kSeparator + "02-03-1992 09:05:07\r\nNightly run\r\n");
 }
@@ -272,9 +288,49 @@ TEST_F(ProgramRunTest, OutsideTextNeverEndsALine) {
 TEST_F(ProgramRunTest, ClosingAClosedLogIsHarmless) {
   LogChannel log(kernel_);
   log.CloseLog();
-  log.Write("lost");
+  log.Append("lost\r\n");
   EXPECT_FALSE(log.is_open());
   EXPECT_EQ(kernel_.writes().size(), 0u);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A machine whose end of the process shows the log as it stands, so that
+// a death test can see what the run left in it.
+class LogShowingKernel : public FakeKernel {
+ public:
+  [[noreturn]] void EndProcess(std::uint8_t status) override {
+    const std::string log = FileContent("C:\\TAVREL.LOG").value_or("<none>");
+    std::fwrite(log.data(), 1, log.size(), stderr);
+    std::_Exit(status);
+  }
+};
+
+// Memory refused for the run's own work ends it at once with exit code
+// 255, and the lines handed to the log so far are in it.
+TEST(ProgramRunDeathTest, RefusedMemoryEndsTheRunWith255KeepingTheLog) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator reports a huge request itself";
+#endif
+  EXPECT_EXIT(
+      {
+        LogShowingKernel kernel;
+        kernel.RegisterProgram(
+            "C:\\JOB.EXE", [](FakeKernel&, std::string_view) {
+              // What no machine can give; kept where the compiler cannot
+              // leave the request out.
+              static void* volatile kept = nullptr;
+              static volatile std::size_t huge = std::size_t{1} << 62;
+              kept = ::operator new(huge);
+              return kept == nullptr ? 1 : 2;
+            });
+        RunTavrel(kernel, "night /R:C:\\JOB.EXE");
+      },
+      ::testing::ExitedWithCode(255), "Execute File :C:.JOB.EXE\r\n$");
 }
 
 }  // namespace
