@@ -22,14 +22,6 @@ constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kTickCountOffset = 0x006C;
 // The BIOS tick count wraps at midnight after 1800B0h ticks.
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
-// Ticks, about 18.2 a second, that a run waits at most for another's lock.
-constexpr std::uint32_t kLockWaitTicks = 19;
-// The byte range runs of TAVREL lock: a sentinel far past any real end of
-// a log, so a lock never stands in the way of a write (SHARE's locks are
-// mandatory).
-constexpr std::uint32_t kLockStart = 0x7FFFFFF0;
-constexpr std::uint32_t kLockLength = 1;
-
 // The handler the guard installed, called by the interrupt 24h entry.
 CriticalErrorVector installed_vector;
 
@@ -58,14 +50,18 @@ DosResult<Handle> OpenedHandle(const Registers& out, OpenMode mode,
   return {DosError::kNone, handle};
 }
 
-DosError LockCall(Handle handle, std::uint8_t function) {
+// Lock (function 5Ch, AL 0) or unlock (AL 1) a byte range.
+DosError LockCall(Handle handle, std::uint8_t function, std::uint64_t offset,
+                  std::uint64_t length) {
+  // DOS ranges are 32-bit.
+  if (offset > 0xFFFFFFFF || length > 0xFFFFFFFF) return DosError::kInvalidData;
   Registers in;
   in.ax = 0x5C00 | function;
   in.bx = static_cast<std::uint16_t>(handle);
-  in.cx = kLockStart >> 16;
-  in.dx = kLockStart & 0xFFFF;
-  in.si = kLockLength >> 16;
-  in.di = kLockLength & 0xFFFF;
+  in.cx = static_cast<std::uint16_t>(offset >> 16);
+  in.dx = static_cast<std::uint16_t>(offset);
+  in.si = static_cast<std::uint16_t>(length >> 16);
+  in.di = static_cast<std::uint16_t>(length);
   const Registers out = Int21(in);
   return out.carry ? ErrorOf(out) : DosError::kNone;
 }
@@ -96,14 +92,21 @@ DosPath::DosPath(std::string_view path) {
   fits_ = true;
 }
 
+Int21Kernel::Int21Kernel()
+    : memory_budget_(std::size_t{LargestFreeParagraphs()} * 16),
+      last_ticks_(ReadTicks()) {}
+
 Int21Kernel::~Int21Kernel() { SetCriticalErrorVector({}); }
+
+DosError Int21Kernel::SeekToEndForAppend(Handle handle) {
+  if (!IsAppend(append_handles_, handle)) return DosError::kNone;
+  return Seek(handle, 0, SeekOrigin::kEnd).error;
+}
 
 DosResult<std::size_t> Int21Kernel::Write(Handle handle,
                                           std::string_view bytes) {
-  if (IsAppend(append_handles_, handle)) {
-    const DosResult<std::uint64_t> end = Seek(handle, 0, SeekOrigin::kEnd);
-    if (!end.ok()) return {end.error, 0};
-  }
+  const DosError at_end = SeekToEndForAppend(handle);
+  if (at_end != DosError::kNone) return {at_end, 0};
   std::size_t written = 0;
   // One call takes less than 64 KiB; a short count means the disk is full.
   while (written < bytes.size()) {
@@ -200,22 +203,51 @@ DosError Int21Kernel::Truncate(Handle handle, std::uint64_t size) {
   return out.carry ? ErrorOf(out) : DosError::kNone;
 }
 
-DosError Int21Kernel::Lock(Handle handle) {
-  // DOS answers at once; wait a bounded time while another holds the lock.
-  const std::uint32_t start = ReadTicks();
-  for (;;) {
-    const DosError error = LockCall(handle, 0);
-    if (error != DosError::kLockViolation && error != DosError::kAccessDenied) {
-      return error;
-    }
-    const std::uint32_t now = ReadTicks();
-    const std::uint32_t waited =
-        now >= start ? now - start : now + kTicksPerDay - start;
-    if (waited > kLockWaitTicks) return DosError::kLockViolation;
-  }
+DosError Int21Kernel::LockRange(Handle handle, std::uint64_t offset,
+                                std::uint64_t length) {
+  const DosError error = LockCall(handle, 0, offset, length);
+  // SHARE answers a range another holds with a sharing violation on some
+  // versions.
+  return error == DosError::kAccessDenied || error == DosError::kLockViolation
+             ? DosError::kLockViolation
+             : error;
 }
 
-DosError Int21Kernel::Unlock(Handle handle) { return LockCall(handle, 1); }
+DosError Int21Kernel::UnlockRange(Handle handle, std::uint64_t offset,
+                                  std::uint64_t length) {
+  return LockCall(handle, 1, offset, length);
+}
+
+DosResult<FileKind> Int21Kernel::GetFileKind(std::string_view path) {
+  const DosPath name(path);
+  if (!name.fits()) return {DosError::kPathNotFound, FileKind::kRegular};
+  ClaimDriveOf(path);
+  // The attributes tell a directory from a file (function 4300h).
+  Registers in;
+  in.ax = 0x4300;
+  in.dx = Offset(name.text());
+  const Registers attributes = Int21(in);
+  if (!attributes.carry && (attributes.cx & kAttrDirectory) != 0) {
+    return {DosError::kNone, FileKind::kDirectory};
+  }
+  // A device (CON, NUL, PRN ...) shows only once opened: the device bit of
+  // its information word (IOCTL 4400h). Opening for reading never waits on
+  // DOS.
+  in.ax = 0x3D40;
+  const Registers opened = Int21(in);
+  if (opened.carry) {
+    if (!attributes.carry) return {DosError::kNone, FileKind::kRegular};
+    return {ErrorOf(opened), FileKind::kRegular};
+  }
+  in = Registers{};
+  in.ax = 0x4400;
+  in.bx = opened.ax;
+  const Registers information = Int21(in);
+  in.ax = 0x3E00;
+  Int21(in);
+  const bool device = !information.carry && (information.dx & 0x80) != 0;
+  return {DosError::kNone, device ? FileKind::kDevice : FileKind::kRegular};
+}
 
 DateTime Int21Kernel::ReadClock() {
   // The date first: reading it makes DOS take note of a midnight that the
@@ -246,6 +278,29 @@ DateTime Int21Kernel::ReadClock() {
   now.minute = static_cast<std::uint8_t>(seconds / 60 % 60);
   now.second = static_cast<std::uint8_t>(seconds % 60);
   return now;
+}
+
+std::uint32_t Int21Kernel::MonotonicMilliseconds() {
+  const std::uint32_t ticks = ReadTicks();
+  // The BIOS starts again from 0 at midnight.
+  if (ticks < last_ticks_) ++wrapped_days_;
+  last_ticks_ = ticks;
+  const std::uint64_t all_ticks =
+      std::uint64_t{wrapped_days_} * kTicksPerDay + ticks;
+  return static_cast<std::uint32_t>(all_ticks * 65536000 / 1193180);
+}
+
+void Int21Kernel::Pause(std::uint32_t milliseconds) {
+  const std::uint32_t start = MonotonicMilliseconds();
+  std::uint32_t now = start;
+  // The tick moves on about every 55 ms: wait for at least one.
+  while (now == start || now - start < milliseconds) {
+    // Give the time slice away under a multitasker (DOSBox, Windows);
+    // plain DOS ignores the call.
+    std::uint16_t release = 0x1680;
+    asm volatile("int $0x2F" : "+a"(release) : : "memory");
+    now = MonotonicMilliseconds();
+  }
 }
 
 std::uint8_t Int21Kernel::GetCurrentDrive() {
@@ -337,8 +392,11 @@ KernelLimits Int21Kernel::Limits() const {
   limits.program_name = 64;
   limits.argument_text = 79;
   limits.command_tail = 126;
+  limits.memory_budget = memory_budget_;
   return limits;
 }
+
+void Int21Kernel::EndProcess(std::uint8_t status) { dos::Terminate(status); }
 
 std::string_view Int21Kernel::ProcessCommandTail() {
   constexpr std::size_t kCountOffset = 0x80;

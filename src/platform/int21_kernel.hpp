@@ -17,7 +17,8 @@ namespace tavrel {
 
 class Int21Kernel : public DosKernel {
  public:
-  Int21Kernel() = default;
+  // Notes what memory DOS can give for the blocks (the memory budget).
+  Int21Kernel();
   ~Int21Kernel() override;
 
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
@@ -29,9 +30,25 @@ class Int21Kernel : public DosKernel {
   DosResult<std::uint64_t> Seek(Handle handle, std::int64_t offset,
                                 SeekOrigin origin) override;
   DosError Truncate(Handle handle, std::uint64_t size) override;
-  DosError Lock(Handle handle) override;
-  DosError Unlock(Handle handle) override;
+  DosError LockRange(Handle handle, std::uint64_t offset,
+                     std::uint64_t length) override;
+  DosError UnlockRange(Handle handle, std::uint64_t offset,
+                       std::uint64_t length) override;
+  DosResult<FileKind> GetFileKind(std::string_view path) override;
   DateTime ReadClock() override;
+  std::uint32_t MonotonicMilliseconds() override;
+  void Pause(std::uint32_t milliseconds) override;
+  // Memory blocks: int21_memory.cpp.
+  MemoryBlock AllocateBlock(std::uint32_t size) override;
+  MemoryBlock ResizeBlock(MemoryBlock block, std::uint32_t size) override;
+  void FreeBlock(MemoryBlock block) override;
+  void CopyToBlock(MemoryBlock block, std::uint32_t offset,
+                   std::string_view bytes) override;
+  void CopyFromBlock(MemoryBlock block, std::uint32_t offset, char* out,
+                     std::uint32_t size) override;
+  DosResult<std::size_t> WriteFromBlock(Handle handle, MemoryBlock block,
+                                        std::uint32_t offset,
+                                        std::uint32_t size) override;
   std::uint8_t GetCurrentDrive() override;
   void SelectDrive(std::uint8_t drive) override;
   DosResult<std::string> GetCurrentDirectory(std::uint8_t drive) override;
@@ -45,6 +62,7 @@ class Int21Kernel : public DosKernel {
   DosResult<std::int64_t> Exec(
       std::string_view program_name,
       std::string_view argument_text) override;  // int21_exec.cpp
+  [[noreturn]] void EndProcess(std::uint8_t status) override;
   KernelLimits Limits() const override;
 
   // The command tail DOS gave the program: the PSP's count byte at 80h and
@@ -58,6 +76,18 @@ class Int21Kernel : public DosKernel {
   static void ClaimDriveOf(std::string_view path);
 
  private:
+  // The largest block DOS could give now, in paragraphs.
+  static std::uint32_t LargestFreeParagraphs();
+  // For a handle opened for appending, moves to the end of the file.
+  DosError SeekToEndForAppend(Handle handle);
+
+  // Paragraphs of memory blocks held now, and the most they may come to.
+  std::uint32_t blocks_held_ = 0;
+  std::size_t memory_budget_ = 0;
+  // The tick count last read and the days it has wrapped since, for a
+  // count of milliseconds that goes on past midnight.
+  std::uint32_t last_ticks_ = 0;
+  std::uint32_t wrapped_days_ = 0;
   // Handles opened for appending: every write to them seeks to the end
   // first, as DOS has no append mode. One bit per handle number.
   std::uint32_t append_handles_ = 0;

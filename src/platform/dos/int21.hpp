@@ -63,6 +63,62 @@ inline std::uint32_t FarReadLong(std::uint16_t segment, std::uint16_t offset) {
   return value;
 }
 
+// Copies `count` bytes (less than 64 KiB) from one far address to another.
+inline void FarCopy(std::uint16_t to_segment, std::uint16_t to_offset,
+                    std::uint16_t from_segment, std::uint16_t from_offset,
+                    std::uint16_t count) {
+  asm volatile(
+      "pushw %%ds\n\t"
+      "pushw %%es\n\t"
+      "mov %3, %%ds\n\t"
+      "mov %4, %%es\n\t"
+      "cld\n\t"
+      "rep movsb\n\t"
+      "popw %%es\n\t"
+      "popw %%ds"
+      : "+S"(from_offset), "+D"(to_offset), "+c"(count)
+      : "r"(from_segment), "r"(to_segment)
+      : "memory");
+}
+
+// Writes `count` bytes from a far address to a handle (function 40h).
+inline Registers FarWrite(std::uint16_t handle, std::uint16_t segment,
+                          std::uint16_t offset, std::uint16_t count) {
+  Registers out;
+  bool carry;
+  out.ax = 0x4000;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "mov %%si, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      : "+a"(out.ax), "=@ccc"(carry)
+      : "b"(handle), "c"(count), "d"(offset), "S"(segment)
+      : "memory");
+  out.carry = carry;
+  return out;
+}
+
+// INT 21h with ES at `segment` and AX, BX as given (free and resize
+// memory: 49h, 4Ah).
+inline Registers Int21WithExtraSegment(std::uint16_t ax, std::uint16_t bx,
+                                       std::uint16_t segment) {
+  Registers out;
+  bool carry;
+  out.ax = ax;
+  out.bx = bx;
+  asm volatile(
+      "pushw %%es\n\t"
+      "mov %%di, %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es"
+      : "+a"(out.ax), "+b"(out.bx), "=@ccc"(carry)
+      : "D"(segment)
+      : "memory");
+  out.carry = carry;
+  return out;
+}
+
 // Ends the process with the exit code (function 4Ch). DOS closes the files
 // and frees the memory the program holds and puts the interrupt 22h to 24h
 // vectors back from the PSP.
