@@ -22,8 +22,10 @@ constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kTickCountOffset = 0x006C;
 // The BIOS tick count wraps at midnight after 1800B0h ticks.
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
-// The handler the guard installed, called by the interrupt 24h entry.
+// The handler the guard installed, called by the interrupt 24h entry, and
+// whether it has been called since it was installed.
 CriticalErrorVector installed_vector;
+bool critical_error_answered = false;
 
 // The current drive, 1 for A.
 std::uint8_t CurrentDriveNumber() {
@@ -75,10 +77,15 @@ DosError LockCall(Handle handle, std::uint8_t function, std::uint64_t offset,
 extern "C" __attribute__((regparm(0), used)) std::uint8_t TavrelCriticalError(
     std::uint32_t flags) {
   constexpr std::uint32_t kIgnoreAllowed = 0x20;
+  // The handler's answer once. A service gives up at its first critical
+  // error, and a DOS kernel may raise the same one again and again after an
+  // Ignore (FreeDOS does, for a drive without a diskette): every later one
+  // is failed, so the call always comes back.
   CriticalErrorAnswer answer = CriticalErrorAnswer::kFail;
-  if (installed_vector.handler != nullptr) {
+  if (installed_vector.handler != nullptr && !critical_error_answered) {
     answer = installed_vector.handler(installed_vector.context);
   }
+  critical_error_answered = true;
   if (answer == CriticalErrorAnswer::kIgnore && (flags & kIgnoreAllowed) == 0) {
     answer = CriticalErrorAnswer::kFail;
   }
@@ -351,6 +358,7 @@ CriticalErrorVector Int21Kernel::GetCriticalErrorVector() {
 
 void Int21Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
   installed_vector = vector;
+  critical_error_answered = false;
   if (vector.handler != nullptr && !handler_installed_) {
     // Keep the system's handler (function 35h) and put our entry in its
     // place (function 25h).
