@@ -12,11 +12,11 @@ constexpr std::size_t kSizeColumns = 8;
 
 // Runs one guarded search for the files that match `spec`, handing each
 // entry found to `take` until it answers false. The first failure of the
-// search, or a critical error, ends it.
+// search, or a critical error, ends it; false after a critical error.
 template <typename Take>
-void SearchFiles(ServiceLayer& services, std::string_view spec, Take take) {
+bool SearchFiles(ServiceLayer& services, std::string_view spec, Take take) {
   ServiceGuard guard(services);
-  if (!ToPathText(services, spec)) return;
+  if (!ToPathText(services, spec)) return true;
   DosKernel& kernel = services.kernel;
   SearchRecord& record = services.SearchRecord;
   std::optional<DosError> result = guard.GuardedDosCall([&] {
@@ -28,17 +28,21 @@ void SearchFiles(ServiceLayer& services, std::string_view spec, Take take) {
   // The record keeps the last entry found; a host kernel's open directory
   // is let go now rather than at the next search.
   record.state.reset();
+  return result.has_value();
 }
 
 }  // namespace
 
 std::uint32_t CountMatches(ServiceLayer& services, std::string_view spec) {
   std::uint32_t count = 0;
-  SearchFiles(services, spec, [&count](const SearchRecord&) {
-    ++count;
-    return true;
-  });
-  return count;
+  const bool finished =
+      SearchFiles(services, spec, [&count](const SearchRecord&) {
+        ++count;
+        return true;
+      });
+  // A search a critical error broke off counts nothing: a count of what
+  // it saw before would promise entries the listing cannot show.
+  return finished ? count : 0;
 }
 
 void ListMatches(ServiceLayer& services, MatchList& list) {
@@ -47,7 +51,7 @@ void ListMatches(ServiceLayer& services, MatchList& list) {
     const std::uint32_t slot = list.WrittenCount() + 1;
     // Past the last slot (the directory grew since the count) nothing is
     // written.
-    if (slot > list.SlotCount() || list.Slot(slot).size() < kMatchEntryWidth) {
+    if (slot > list.SlotCount() || list.SlotText().size() < kMatchEntryWidth) {
       return false;
     }
     entry.clear();

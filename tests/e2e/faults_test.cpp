@@ -119,26 +119,24 @@ class FullFileSystemTest : public LogFaultTest {
   bool mounted_ = false;
 };
 
-TEST_F(FullFileSystemTest, LogHoldsWhatFittedAndTheRunGoesOn) {
-  const std::string before(4000, 'x');
+// An entry the disk takes only in part is taken back whole: the log keeps
+// whole lines, so a later entry starts cleanly on a line of its own.
+TEST_F(FullFileSystemTest, AnEntryCutShortIsTakenBackAndTheRunGoesOn) {
+  const std::string before = std::string(3998, 'x') + "\r\n";
   dir_.WriteFile("small/tavrel.log", before);
   RunOptions options;
   options.working_directory = mount_point_;
   const RunResult result = Run(options);
   EXPECT_EQ(result.exit_code, 7);
   EXPECT_EQ(MaskDates(result.output), FullScreen());
+  EXPECT_EQ(ReadHostFile(mount_point_ + "/tavrel.log"), before);
 
-  const std::string log = ReadHostFile(mount_point_ + "/tavrel.log");
-  ASSERT_EQ(log.size(), 4096u);
-  EXPECT_EQ(log.substr(0, 4000), before);
-  // 96 bytes fitted: the separator line and 15 bytes of the date line.
-  EXPECT_EQ(log.substr(4000, kSeparator.size()), kSeparator);
-  EXPECT_TRUE(IsDateLine(log.substr(4081) + "0:00")) << log.substr(4081);
-
+  // With room again, the next entry follows the last whole line.
+  dir_.WriteFile("small/tavrel.log", "old\r\n");
   const RunResult again = Run(options);
   EXPECT_EQ(again.exit_code, 7);
-  EXPECT_EQ(MaskDates(again.output), FullScreen());
-  EXPECT_EQ(ReadHostFile(mount_point_ + "/tavrel.log"), log);
+  EXPECT_EQ(MaskDates(ReadHostFile(mount_point_ + "/tavrel.log")),
+            "old\r\n" + Entry(kTail, {kExitLine}));
 }
 
 TEST_F(LogFaultTest, LogThatIsADirectoryIsLeftAlone) {
@@ -213,13 +211,13 @@ TEST_F(LogFaultTest, FileSizeLimitIsAFullDisk) {
     const struct rlimit limit = {kLimit, kLimit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
   };
-  const std::string before(1020, 'x');
+  const std::string before = std::string(1018, 'x') + "\r\n";
   dir_.WriteFile("tavrel.log", before);
   const RunResult result = Run(options);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, 7);
   EXPECT_EQ(MaskDates(result.output), FullScreen());
-  EXPECT_EQ(Log(), before + kSeparator.substr(0, 4));
+  EXPECT_EQ(Log(), before) << "the entry that did not fit is taken back";
 
   // The screen is a file under the same limit, and the child fills it.
   ::unlink(dir_.Path("tavrel.log").c_str());
