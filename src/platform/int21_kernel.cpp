@@ -140,8 +140,8 @@ DosResult<Handle> Int21Kernel::Open(std::string_view path, OpenMode mode) {
   if (!name.fits()) return {DosError::kPathNotFound, 0};
   ClaimDriveOf(path);
   Registers in;
-  // Read only, or read and write; other programs may share the file.
-  in.ax = mode.write ? 0x3D42 : 0x3D40;
+  // Read only, write only or both; other programs may share the file.
+  in.ax = !mode.write ? 0x3D40 : mode.write_only ? 0x3D41 : 0x3D42;
   in.dx = Offset(name.text());
   return OpenedHandle(Int21(in), mode, append_handles_);
 }
