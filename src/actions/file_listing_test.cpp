@@ -192,14 +192,14 @@ TEST_F(FileListingTest, AListingPastTheMemoryBudgetSaysWhatItLeftOut) {
     std::vector<std::string> lines;
   } cases[] = {
       {std::size_t{1} << 20,
-       {heading, kNightly, kBackup, kCleanup, "ERRORLEVEL set on exit is:  4 "}},
+       {heading, kNightly, kBackup, kCleanup,
+        "ERRORLEVEL set on exit is:  4 "}},
       // The pending block holds the header lines, the heading and the
       // entries; room for two entries after them.
       {2 + 81 + 21 + 24 + 32 + 2 * kLine,
        {heading, kNightly, kBackup, "Files not listed : 1 ",
         "ERRORLEVEL set on exit is:  4 "}},
-      {0,
-       {heading, "Files not listed : 3 ", "ERRORLEVEL set on exit is:  4 "}},
+      {0, {heading, "Files not listed : 3 ", "ERRORLEVEL set on exit is:  4 "}},
   };
   for (const auto& c : cases) {
     auto kernel = NightlyMachine();

@@ -1,6 +1,7 @@
 #include "core/log_channel.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace tavrel {
 namespace {
@@ -107,10 +108,11 @@ bool LogChannel::EndStillCtrlZ(std::uint64_t keep, std::uint64_t scanned_end) {
   return true;
 }
 
-void LogChannel::PrepareEnd(bool may_cut) {
+std::optional<std::uint64_t> LogChannel::PrepareEnd(bool may_cut) {
   const DosResult<std::uint64_t> end =
       kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
-  if (!end.ok() || end.value == 0) return;
+  if (!end.ok()) return std::nullopt;
+  if (end.value == 0) return end.value;
   // Read the end in pieces, from the last, until a byte that is not a
   // Ctrl-Z: the cut goes just after it.
   char piece[kEndPiece];
@@ -120,7 +122,7 @@ void LogChannel::PrepareEnd(bool may_cut) {
     const std::size_t size =
         static_cast<std::size_t>(std::min<std::uint64_t>(kEndPiece, at));
     at -= size;
-    if (!ReadAt(kernel_, handle_, at, piece, size)) return;
+    if (!ReadAt(kernel_, handle_, at, piece, size)) return std::nullopt;
     const char* found = std::find_if(std::make_reverse_iterator(piece + size),
                                      std::make_reverse_iterator(piece),
                                      [](char c) { return c != kCtrlZ; })
@@ -136,7 +138,7 @@ void LogChannel::PrepareEnd(bool may_cut) {
   if (!may_cut) {
     // The entry goes after the Ctrl-Z bytes, on a line of its own.
     line_break_due_ = keep < end.value || last != '\n';
-    return;
+    return std::nullopt;
   }
   // Another program may have appended while the end was read: cut only
   // what is still Ctrl-Z. This narrows the race with a writer that takes
@@ -152,10 +154,11 @@ void LogChannel::PrepareEnd(bool may_cut) {
       line_break_due_ = !now.ok() || now.value == 0 ||
                         !ReadAt(kernel_, handle_, now.value - 1, &byte, 1) ||
                         byte != '\n';
-      return;
+      return std::nullopt;
     }
   }
   line_break_due_ = keep > 0 && last != '\n';
+  return keep;
 }
 
 template <typename WriteBlockBytes>
@@ -167,34 +170,37 @@ void LogChannel::WriteBlock(WriteBlockBytes write) {
     // the bound, is not asked for again in this entry.
     if (lock != LockAnswer::kHeld) use_lock_ = false;
   }
+  std::optional<std::uint64_t> prepared_end;
   if (!end_prepared_) {
     end_prepared_ = true;
     if (readable_) {
-      PrepareEnd(lock == LockAnswer::kHeld || lock == LockAnswer::kUnsupported);
+      prepared_end = PrepareEnd(lock == LockAnswer::kHeld ||
+                                lock == LockAnswer::kUnsupported);
     }
   }
   // Where this write begins, so a write cut short can be taken back; only
   // under the lock, where no other run can append meanwhile.
-  std::uint64_t begin = 0;
-  bool may_take_back = false;
+  std::optional<std::uint64_t> begin;
   if (lock == LockAnswer::kHeld) {
-    const DosResult<std::uint64_t> end =
-        kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
-    may_take_back = end.ok();
-    begin = end.value;
+    begin = prepared_end;
+    if (!begin) {
+      const DosResult<std::uint64_t> end =
+          kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+      if (end.ok()) begin = end.value;
+    }
   }
   const std::string_view prefix = line_break_due_ ? "\r\n" : "";
   line_break_due_ = false;
   const auto [written, complete] = write(prefix);
   if (!complete) {
     failed_ = true;
-    if (may_take_back && written > 0) {
+    if (begin && written > 0) {
       // Cut back to where this write began, but only when the file ends
       // where this write left it.
       const DosResult<std::uint64_t> end =
           kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
-      if (end.ok() && end.value == begin + written) {
-        kernel_.Truncate(handle_, begin);
+      if (end.ok() && end.value == *begin + written) {
+        kernel_.Truncate(handle_, *begin);
       }
     }
   }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/line_block.hpp"
@@ -74,8 +75,9 @@ class LogChannel {
   LockAnswer TakeLock();
   // Looks at the end of the file once, before the first block: cuts the
   // trailing Ctrl-Z bytes when `may_cut`, and notes whether the file ends
-  // in an unfinished line.
-  void PrepareEnd(bool may_cut);
+  // in an unfinished line. Gives the end of the file after the cut when
+  // it is sure of it (under the lock).
+  std::optional<std::uint64_t> PrepareEnd(bool may_cut);
   // Just before a cut to `keep`: true when the file still reaches at
   // least `keep` and everything past `scanned_end` (where the scan began)
   // is Ctrl-Z too, so the cut takes nothing another program appended.

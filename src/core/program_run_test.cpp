@@ -105,8 +105,8 @@ TEST_F(ProgramRunTest, TrailingCtrlZBytesAreWrittenOver) {
       {"only Ctrl-Z", "\x1a\x1a", entry},
       {"none", "old\r\n", "old\r\n" + entry},
       {"empty file", "", entry},
-      {"more than one piece of the end",
-       "old\r\n" + std::string(5000, '\x1a'), "old\r\n" + entry},
+      {"more than one piece of the end", "old\r\n" + std::string(5000, '\x1a'),
+       "old\r\n" + entry},
       // An entry never glues onto a line left unfinished.
       {"inside the file",
        "a\x1a"

@@ -14,11 +14,13 @@ constexpr std::size_t kSizeColumns = 8;
 // entry found to `take` until it answers false. The first failure of the
 // search, or a critical error, ends it; false after a critical error.
 template <typename Take>
-bool SearchFiles(ServiceLayer& services, std::string_view spec, Take take) {
+bool SearchFiles(ServiceLayer& services, std::string_view spec, bool count_only,
+                 Take take) {
   ServiceGuard guard(services);
   if (!ToPathText(services, spec)) return true;
   DosKernel& kernel = services.kernel;
   SearchRecord& record = services.SearchRecord;
+  record.count_only = count_only;
   std::optional<DosError> result = guard.GuardedDosCall([&] {
     return kernel.FindFirst(services.PathBuffer, kFileSearchAttributes, record);
   });
@@ -36,7 +38,7 @@ bool SearchFiles(ServiceLayer& services, std::string_view spec, Take take) {
 std::uint32_t CountMatches(ServiceLayer& services, std::string_view spec) {
   std::uint32_t count = 0;
   const bool finished =
-      SearchFiles(services, spec, [&count](const SearchRecord&) {
+      SearchFiles(services, spec, true, [&count](const SearchRecord&) {
         ++count;
         return true;
       });
@@ -47,7 +49,7 @@ std::uint32_t CountMatches(ServiceLayer& services, std::string_view spec) {
 
 void ListMatches(ServiceLayer& services, MatchList& list) {
   std::string entry;
-  SearchFiles(services, list.Spec(), [&](const SearchRecord& record) {
+  SearchFiles(services, list.Spec(), false, [&](const SearchRecord& record) {
     const std::uint32_t slot = list.WrittenCount() + 1;
     // Past the last slot (the directory grew since the count) nothing is
     // written.

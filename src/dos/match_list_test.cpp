@@ -52,9 +52,9 @@ TEST(MatchListTest, TheSlotTextAfterTheEntryStays) {
   list.Make("*.*", 2, std::string(kBlankSlot) + "<tail>");
   ASSERT_TRUE(list.WriteNext(EntryFor(1, 37)));
   list.Finish();
-  EXPECT_EQ(lines.Text(0, lines.size()),
-            EntryFor(1, 37) + "<tail>\r\n" + std::string(kBlankSlot) +
-                "<tail>\r\n");
+  EXPECT_EQ(
+      lines.Text(0, lines.size()),
+      EntryFor(1, 37) + "<tail>\r\n" + std::string(kBlankSlot) + "<tail>\r\n");
 }
 
 // The kernel's memory budget decides how much of a listing is held: a
@@ -69,8 +69,7 @@ TEST(MatchListTest, TheBudgetHoldsWholeLinesThatFit) {
   };
   constexpr std::uint32_t kLine = kMatchEntryWidth + 2;
   for (const Case& c : {Case{100000, 100000 * kLine + (8 << 10), true},
-                        Case{1000, 300 * kLine, false},
-                        Case{5, 0, false}}) {
+                        Case{1000, 300 * kLine, false}, Case{5, 0, false}}) {
     FakeKernel kernel;
     KernelLimits limits;
     limits.memory_budget = c.budget;
