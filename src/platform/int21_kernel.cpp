@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/dos/command_tail.hpp"
 #include "platform/dos/int21.hpp"
+#include "platform/dos/tick_clock.hpp"
 
 extern "C" {
 extern const unsigned char __tavrel_psp[];
@@ -20,8 +22,7 @@ using dos::Registers;
 
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kTickCountOffset = 0x006C;
-// The BIOS tick count wraps at midnight after 1800B0h ticks.
-constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+using dos::kTicksPerDay;
 // The handler the guard installed, called by the interrupt 24h entry, and
 // whether it has been called since it was installed.
 CriticalErrorVector installed_vector;
@@ -271,19 +272,14 @@ DateTime Int21Kernel::ReadClock() {
     date = again;
     ticks = ReadTicks();
   }
-  // The tick count may stand at a full day for a moment before the BIOS
-  // wraps it.
-  ticks = std::min(ticks, kTicksPerDay - 1);
-  const std::uint32_t seconds =
-      static_cast<std::uint32_t>((std::uint64_t{ticks} * 65536) / 1193180);
   DateTime now;
   now.year = date.cx;
   now.month = static_cast<std::uint8_t>(date.dx >> 8);
   now.day = static_cast<std::uint8_t>(date.dx);
-  now.hour =
-      static_cast<std::uint8_t>(std::min<std::uint32_t>(seconds / 3600, 23));
-  now.minute = static_cast<std::uint8_t>(seconds / 60 % 60);
-  now.second = static_cast<std::uint8_t>(seconds % 60);
+  const dos::TimeOfDay time = dos::TimeOfDayFromTicks(ticks);
+  now.hour = time.hour;
+  now.minute = time.minute;
+  now.second = time.second;
   return now;
 }
 
@@ -407,14 +403,7 @@ KernelLimits Int21Kernel::Limits() const {
 void Int21Kernel::EndProcess(std::uint8_t status) { dos::Terminate(status); }
 
 std::string_view Int21Kernel::ProcessCommandTail() {
-  constexpr std::size_t kCountOffset = 0x80;
-  constexpr std::size_t kLongestText = 126;
-  const unsigned char* psp = __tavrel_psp;
-  const std::size_t count =
-      std::min<std::size_t>(psp[kCountOffset], kLongestText);
-  const char* text = reinterpret_cast<const char*>(psp + kCountOffset + 1);
-  const std::string_view tail(text, count);
-  return tail.substr(0, tail.find('\r'));
+  return dos::CommandTailFromPsp(__tavrel_psp + 0x80);
 }
 
 void Int21Kernel::ClaimDrive(std::uint8_t drive) {
