@@ -23,6 +23,7 @@ using dos::Registers;
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kTickCountOffset = 0x006C;
 using dos::kTicksPerDay;
+
 // The handler the guard installed, called by the interrupt 24h entry, and
 // whether it has been called since it was installed.
 CriticalErrorVector installed_vector;
