@@ -42,18 +42,6 @@ std::uint32_t ReadTicks() {
   return dos::FarReadLong(kBiosDataSegment, kTickCountOffset);
 }
 
-bool IsAppend(std::uint32_t set, Handle handle) {
-  return handle >= 0 && handle < 32 && (set >> handle & 1) != 0;
-}
-
-DosResult<Handle> OpenedHandle(const Registers& out, OpenMode mode,
-                               std::uint32_t& append_handles) {
-  if (out.carry) return {ErrorOf(out), 0};
-  const Handle handle = out.ax;
-  if (mode.append && handle < 32) append_handles |= std::uint32_t{1} << handle;
-  return {DosError::kNone, handle};
-}
-
 // Lock (function 5Ch, AL 0) or unlock (AL 1) a byte range.
 DosError LockCall(Handle handle, std::uint8_t function, std::uint64_t offset,
                   std::uint64_t length) {
@@ -107,9 +95,71 @@ Int21Kernel::Int21Kernel()
 
 Int21Kernel::~Int21Kernel() { SetCriticalErrorVector({}); }
 
+DosResult<Handle> Int21Kernel::Opened(const Registers& out, OpenMode mode,
+                                      const DosPath& path) {
+  if (out.carry) return {ErrorOf(out), 0};
+  const Handle handle = out.ax;
+  if (mode.append) {
+    if (AppendFile* free = AppendFileOf(-1)) {
+      // Opened again read-write or write-only, sharing allowed.
+      *free = {handle,
+               mode.write_only ? std::uint16_t{0x3D41} : std::uint16_t{0x3D42},
+               path};
+    }
+  }
+  return {DosError::kNone, handle};
+}
+
+Int21Kernel::AppendFile* Int21Kernel::AppendFileOf(Handle handle) {
+  for (AppendFile& file : append_files_) {
+    if (file.handle == handle) return &file;
+  }
+  return nullptr;
+}
+
 DosError Int21Kernel::SeekToEndForAppend(Handle handle) {
-  if (!IsAppend(append_handles_, handle)) return DosError::kNone;
+  if (AppendFileOf(handle) == nullptr) return DosError::kNone;
   return Seek(handle, 0, SeekOrigin::kEnd).error;
+}
+
+void Int21Kernel::CloseAppendFiles() {
+  for (const AppendFile& file : append_files_) {
+    if (file.handle < 0) continue;
+    Registers in;
+    in.ax = 0x3E00;
+    in.bx = static_cast<std::uint16_t>(file.handle);
+    Int21(in);
+  }
+}
+
+void Int21Kernel::ReopenAppendFiles() {
+  static const char kNul[] = "NUL";
+  for (const AppendFile& file : append_files_) {
+    if (file.handle < 0) continue;
+    Registers in;
+    in.ax = file.open_function;
+    in.dx = Offset(file.path.text());
+    Registers opened = Int21(in);
+    if (opened.carry) {
+      // The file is gone (the child removed it, or its disk): the handle
+      // stays taken, by the null device, so that no other file the run
+      // opens can receive the log's lines.
+      in.ax = 0x3D41;
+      in.dx = Offset(kNul);
+      opened = Int21(in);
+      if (opened.carry) continue;
+    }
+    if (opened.ax == file.handle) continue;
+    // Onto the old handle number (force duplicate, 46h), then let go of
+    // the new one.
+    in.ax = 0x4600;
+    in.bx = opened.ax;
+    in.cx = static_cast<std::uint16_t>(file.handle);
+    Int21(in);
+    in.ax = 0x3E00;
+    in.bx = opened.ax;
+    Int21(in);
+  }
 }
 
 DosResult<std::size_t> Int21Kernel::Write(Handle handle,
@@ -145,7 +195,7 @@ DosResult<Handle> Int21Kernel::Open(std::string_view path, OpenMode mode) {
   // Read only, write only or both; other programs may share the file.
   in.ax = !mode.write ? 0x3D40 : mode.write_only ? 0x3D41 : 0x3D42;
   in.dx = Offset(name.text());
-  return OpenedHandle(Int21(in), mode, append_handles_);
+  return Opened(Int21(in), mode, name);
 }
 
 DosResult<Handle> Int21Kernel::CreateNew(std::string_view path, OpenMode mode) {
@@ -156,12 +206,12 @@ DosResult<Handle> Int21Kernel::CreateNew(std::string_view path, OpenMode mode) {
   in.ax = 0x5B00;
   in.cx = 0;  // an ordinary file
   in.dx = Offset(name.text());
-  return OpenedHandle(Int21(in), mode, append_handles_);
+  return Opened(Int21(in), mode, name);
 }
 
 DosError Int21Kernel::Close(Handle handle) {
-  if (handle >= 0 && handle < 32) {
-    append_handles_ &= ~(std::uint32_t{1} << handle);
+  if (AppendFile* file = AppendFileOf(handle); file != nullptr && handle >= 0) {
+    file->handle = -1;
   }
   Registers in;
   in.ax = 0x3E00;
