@@ -1,0 +1,77 @@
+# The genuine DOS program: build/dos/TAVREL.EXE, an MZ program for a 386
+# and DOS 3.3 or later, from the same core as the hosts (the "dos" preset,
+# cmake/dos-i386.cmake). Included from CMakeLists.txt in place of the host
+# targets.
+enable_language(ASM)
+
+set(TAVREL_DOS_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos)
+set(TAVREL_DOS_LINKER_SCRIPT ${TAVREL_DOS_RUNTIME_DIR}/tavrel.ld)
+# The program may not grow past this; it shares one 64 KiB segment with
+# its data, heap and stack.
+set(TAVREL_DOS_MAX_SIZE 40960)
+
+add_library(tavrel_dos_runtime STATIC
+  ${TAVREL_DOS_RUNTIME_DIR}/start.S
+  ${TAVREL_DOS_RUNTIME_DIR}/crt0.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/libc.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/command_tail.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/divide64.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/near_heap.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/tick_clock.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/runtime.cpp)
+target_include_directories(tavrel_dos_runtime PUBLIC src)
+# The C functions must not be turned back into calls of themselves.
+set_source_files_properties(${TAVREL_DOS_RUNTIME_DIR}/libc.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+
+file(GLOB TAVREL_INT21_SOURCES CONFIGURE_DEPENDS src/platform/int21_*.cpp)
+list(FILTER TAVREL_INT21_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+add_library(tavrel_int21 STATIC ${TAVREL_INT21_SOURCES})
+target_include_directories(tavrel_int21 PUBLIC src)
+
+add_executable(tavrel_dos src/main-dos.cpp)
+set_target_properties(tavrel_dos PROPERTIES OUTPUT_NAME tavrel SUFFIX .elf
+  LINK_DEPENDS ${TAVREL_DOS_LINKER_SCRIPT})
+# The runtime goes last and whole, so that what the core and the library
+# headers call (memcpy, operator new, the division helpers) is found.
+target_link_libraries(tavrel_dos PRIVATE tavrel_core tavrel_int21
+  -Wl,--whole-archive tavrel_dos_runtime -Wl,--no-whole-archive)
+target_link_options(tavrel_dos PRIVATE
+  -T ${TAVREL_DOS_LINKER_SCRIPT} -Wl,-Map=${CMAKE_BINARY_DIR}/tavrel.map
+  -Wl,--no-warn-rwx-segments -Wl,--build-id=none)
+
+# TAVREL.EXE is the linked image as it lies in memory, after its MZ header;
+# the build fails when it is too large or holds a floating-point routine.
+add_custom_command(TARGET tavrel_dos POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tavrel_dos>
+    ${CMAKE_BINARY_DIR}/TAVREL.EXE
+  COMMAND ${CMAKE_COMMAND} -DFILES=$<TARGET_FILE:tavrel_dos> -DNM=${CMAKE_NM}
+    -P ${CMAKE_SOURCE_DIR}/cmake/check_no_float.cmake
+  COMMAND ${CMAKE_COMMAND} -DEXE=${CMAKE_BINARY_DIR}/TAVREL.EXE
+    -DMAX_SIZE=${TAVREL_DOS_MAX_SIZE}
+    -P ${CMAKE_SOURCE_DIR}/cmake/check_dos_size.cmake
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/TAVREL.EXE
+  VERBATIM)
+
+# The FreeDOS-style package: build/dos/TAVREL.ZIP.
+set(TAVREL_DOS_ZIP ${CMAKE_BINARY_DIR}/TAVREL.ZIP)
+add_custom_command(OUTPUT ${TAVREL_DOS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -DEXE=${CMAKE_BINARY_DIR}/TAVREL.EXE
+    -DREADME=${CMAKE_SOURCE_DIR}/README.md -DVERSION=${PROJECT_VERSION}
+    -DSTAGE=${CMAKE_BINARY_DIR}/package -DZIP=${TAVREL_DOS_ZIP}
+    -P ${CMAKE_SOURCE_DIR}/cmake/dos_package.cmake
+  DEPENDS tavrel_dos ${CMAKE_SOURCE_DIR}/README.md
+    ${CMAKE_SOURCE_DIR}/cmake/dos_package.cmake
+  COMMENT "Packing TAVREL.ZIP")
+add_custom_target(tavrel_dos_package ALL DEPENDS ${TAVREL_DOS_ZIP})
+
+if(TAVREL_TESTS)
+  enable_testing()
+  add_test(NAME dos_package
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dos_package/check.sh ${TAVREL_DOS_ZIP}
+      ${CMAKE_BINARY_DIR}/TAVREL.EXE)
+  # The DOSBox and FreeDOS tests of the program.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/dos/CMakeLists.txt)
+    add_subdirectory(tests/dos)
+  endif()
+endif()
