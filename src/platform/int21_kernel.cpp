@@ -447,6 +447,7 @@ KernelLimits Int21Kernel::Limits() const {
   limits.program_name = 64;
   limits.argument_text = 79;
   limits.command_tail = 126;
+  limits.word_list = 40;
   limits.memory_budget = memory_budget_;
   return limits;
 }
