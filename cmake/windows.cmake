@@ -42,7 +42,8 @@ if(TAVREL_TESTS)
   list(FILTER TAVREL_UNIT_TESTS EXCLUDE REGEX "/posix_[^/]*_test\\.cpp$")
   add_executable(tavrel_tests ${TAVREL_UNIT_TESTS})
   target_link_libraries(tavrel_tests PRIVATE
-    tavrel_fake tavrel_core tavrel_win32 GTest::gtest_main GTest::gmock)
+    tavrel_fake tavrel_core tavrel_win32 tavrel_dos_portable
+    GTest::gtest_main GTest::gmock)
   target_link_options(tavrel_tests PRIVATE ${TAVREL_WIN32_LINK_OPTIONS})
   # Tests name only the fields they set in designated initializers.
   target_compile_options(tavrel_tests PRIVATE -Wno-missing-field-initializers)

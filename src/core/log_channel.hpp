@@ -33,6 +33,9 @@ class LogChannel {
 
  private:
   void RemoveTrailingCtrlZ();
+  // Takes the log's lock, trying again while another run holds it, for a
+  // bounded time; false when it was not had.
+  bool TakeLock();
 
   DosKernel& kernel_;
   Handle handle_ = 0;

@@ -20,13 +20,16 @@ class RecordingKernel : public FakeKernel {
     if (handle != kStandardOutput) calls.push_back(std::string(bytes));
     return FakeKernel::Write(handle, bytes);
   }
-  DosError Lock(Handle handle) override {
+  DosError LockRange(Handle handle, std::uint64_t offset,
+                     std::uint64_t length) override {
     calls.push_back("lock");
-    return lock_fails ? DosError::kInvalidFunction : FakeKernel::Lock(handle);
+    return lock_fails ? DosError::kInvalidFunction
+                      : FakeKernel::LockRange(handle, offset, length);
   }
-  DosError Unlock(Handle handle) override {
+  DosError UnlockRange(Handle handle, std::uint64_t offset,
+                       std::uint64_t length) override {
     calls.push_back("unlock");
-    return FakeKernel::Unlock(handle);
+    return FakeKernel::UnlockRange(handle, offset, length);
   }
 
   bool lock_fails = false;

@@ -59,7 +59,23 @@ inline constexpr Handle kStandardOutput = 1;
 struct OpenMode {
   bool write = false;   // read and write rather than read only
   bool append = false;  // every write goes to the current end of the file
+  // With `write`: for writing alone, never read (a file the user may write
+  // but not read; a device or a pipe).
+  bool write_only = false;
 };
+
+// What a name stands for, as far as opening it for appending goes.
+enum class FileKind : std::uint8_t {
+  kRegular,  // an ordinary file (a link to one counts as one)
+  kDevice,   // a character device, a pipe or FIFO: no size, no seeking
+  kDirectory,
+};
+
+// A block of memory the kernel handed out (on DOS it lies outside the
+// program's own segment, so it is reached only through the kernel's copy
+// calls); kNoBlock is none.
+using MemoryBlock = std::uintptr_t;
+inline constexpr MemoryBlock kNoBlock = 0;
 
 enum class SeekOrigin { kStart, kCurrent, kEnd };
 
@@ -149,6 +165,9 @@ struct KernelLimits {
   std::size_t program_name = 64;   // a child program's file name
   std::size_t argument_text = 79;  // a child program's argument text
   std::size_t command_tail = 127;  // the program's own command tail
+  // The most bytes of memory blocks (AllocateBlock) held at once: what can
+  // grow with the disk's contents, such as a listing, gets no more.
+  std::size_t memory_budget = kNoLimit;
 };
 
 class DosKernel {
@@ -175,15 +194,56 @@ class DosKernel {
                                         SeekOrigin origin) = 0;
   // Cuts the file to `size` bytes.
   virtual DosError Truncate(Handle handle, std::uint64_t size) = 0;
-  // Takes the whole file for this process alone against other processes
-  // that lock it too, waiting while another holds it; Unlock gives it back.
-  virtual DosError Lock(Handle handle) = 0;
-  virtual DosError Unlock(Handle handle) = 0;
+  // Takes the bytes from `offset` on, `length` of them (the range may lie
+  // past the end of the file), for this handle alone against other
+  // processes that lock ranges of the same file (function 5Ch). Never
+  // waits: kLockViolation when another holds any of the range,
+  // kInvalidFunction when the system or its file system has no locks (DOS
+  // without SHARE). UnlockRange gives back exactly such a range.
+  virtual DosError LockRange(Handle handle, std::uint64_t offset,
+                             std::uint64_t length) = 0;
+  virtual DosError UnlockRange(Handle handle, std::uint64_t offset,
+                               std::uint64_t length) = 0;
+  // What `path` names, following links; kFileNotFound (or kPathNotFound)
+  // when there is nothing by that name. Opens nothing, so it never waits
+  // and never disturbs a pipe's other end.
+  virtual DosResult<FileKind> GetFileKind(std::string_view path) = 0;
 
   // --- clock ---
 
   // The local date and time of day, to the whole second, in one reading.
   virtual DateTime ReadClock() = 0;
+  // A count of milliseconds that only moves on, for bounded waits (DOS: the
+  // BIOS tick count, about 55 ms a tick). It may wrap: only the difference
+  // of two readings counts.
+  virtual std::uint32_t MonotonicMilliseconds() = 0;
+  // Waits about `milliseconds`, giving the processor away where the system
+  // can; at least until MonotonicMilliseconds has moved on.
+  virtual void Pause(std::uint32_t milliseconds) = 0;
+
+  // --- memory for what grows with input ---
+
+  // A block of `size` bytes, or kNoBlock when the system refuses it or it
+  // would take the blocks held past Limits().memory_budget. Its content is
+  // undefined until written.
+  virtual MemoryBlock AllocateBlock(std::uint32_t size) = 0;
+  // Makes the block `size` bytes long, keeping its first bytes; it may move.
+  // kNoBlock when refused: the old block then stays as it was.
+  virtual MemoryBlock ResizeBlock(MemoryBlock block, std::uint32_t size) = 0;
+  virtual void FreeBlock(MemoryBlock block) = 0;
+  // Copies bytes into the block from `offset` on; the range must lie in it.
+  virtual void CopyToBlock(MemoryBlock block, std::uint32_t offset,
+                           std::string_view bytes) = 0;
+  // Copies `size` bytes of the block from `offset` on out to `out`.
+  virtual void CopyFromBlock(MemoryBlock block, std::uint32_t offset, char* out,
+                             std::uint32_t size) = 0;
+  // Writes `size` bytes of the block from `offset` on to a handle, as Write
+  // does (a DOS kernel may write it in several pieces: DOS is
+  // single-tasking, so nothing comes between them).
+  virtual DosResult<std::size_t> WriteFromBlock(Handle handle,
+                                                MemoryBlock block,
+                                                std::uint32_t offset,
+                                                std::uint32_t size) = 0;
 
   // --- drives and directories ---
 
@@ -224,6 +284,13 @@ class DosKernel {
   // (128 + N for a POSIX child killed by signal N, 32-bit Windows codes).
   virtual DosResult<std::int64_t> Exec(std::string_view program_name,
                                        std::string_view argument_text) = 0;
+
+  // --- the process ---
+
+  // Ends the process at once with `status` (function 4Ch). Only for a run
+  // that cannot go on (the memory for its own fixed-size work refused); a
+  // run ends normally by returning its exit status.
+  [[noreturn]] virtual void EndProcess(std::uint8_t status) = 0;
 
   // --- limits ---
 

@@ -24,7 +24,13 @@ std::optional<std::string> HostPathOf(std::string_view path) {
 }
 
 int OpenFlags(OpenMode mode) {
-  int flags = (mode.write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+  const int access = !mode.write       ? O_RDONLY
+                     : mode.write_only ? O_WRONLY
+                                       : O_RDWR;
+  // Non-blocking while opening: a FIFO opened for writing with no reader
+  // then fails at once (ENXIO) instead of waiting for one, and no open
+  // waits on a device. Writes block again once it is open.
+  int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (mode.append) flags |= O_APPEND;
   return flags;
 }
@@ -37,6 +43,7 @@ DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
     fd = ::open(host->c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {DosErrorFromErrno(errno), 0};
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (fd <= 2) {
     // A standard descriptor that was closed and could not be given
     // /dev/null at start (there is none in some containers) must stay
@@ -51,17 +58,31 @@ DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
   return {DosError::kNone, fd};
 }
 
-DosError LockWholeFile(Handle handle, short type) {
+// One try at a record lock on a range (F_SETLK never waits).
+DosError SetRangeLock(Handle handle, short type, std::uint64_t offset,
+                      std::uint64_t length) {
   struct flock region {};
   region.l_type = type;
   region.l_whence = SEEK_SET;
-  region.l_start = 0;
-  region.l_len = 0;  // to the end of the file, however long it grows
+  region.l_start = static_cast<off_t>(offset);
+  region.l_len = static_cast<off_t>(length);
   int result;
   do {
-    result = ::fcntl(handle, F_SETLKW, &region);
+    result = ::fcntl(handle, F_SETLK, &region);
   } while (result < 0 && errno == EINTR);
-  return result < 0 ? DosErrorFromErrno(errno) : DosError::kNone;
+  if (result == 0) return DosError::kNone;
+  switch (errno) {
+    case EAGAIN:
+    case EACCES:
+      return DosError::kLockViolation;
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case EINVAL:
+      // A file system without record locks (some network and FUSE ones).
+      return DosError::kInvalidFunction;
+    default:
+      return DosErrorFromErrno(errno);
+  }
 }
 
 }  // namespace
@@ -197,12 +218,26 @@ DosError PosixKernel::Truncate(Handle handle, std::uint64_t size) {
   return result < 0 ? DosErrorFromErrno(errno) : DosError::kNone;
 }
 
-DosError PosixKernel::Lock(Handle handle) {
-  return LockWholeFile(handle, F_WRLCK);
+DosError PosixKernel::LockRange(Handle handle, std::uint64_t offset,
+                                std::uint64_t length) {
+  return SetRangeLock(handle, F_WRLCK, offset, length);
 }
 
-DosError PosixKernel::Unlock(Handle handle) {
-  return LockWholeFile(handle, F_UNLCK);
+DosError PosixKernel::UnlockRange(Handle handle, std::uint64_t offset,
+                                  std::uint64_t length) {
+  return SetRangeLock(handle, F_UNLCK, offset, length);
+}
+
+DosResult<FileKind> PosixKernel::GetFileKind(std::string_view path) {
+  const std::optional<std::string> host = HostPathOf(path);
+  if (!host) return {DosError::kPathNotFound, FileKind::kRegular};
+  struct stat status {};
+  if (::stat(host->c_str(), &status) < 0) {
+    return {DosErrorFromErrno(errno), FileKind::kRegular};
+  }
+  if (S_ISREG(status.st_mode)) return {DosError::kNone, FileKind::kRegular};
+  if (S_ISDIR(status.st_mode)) return {DosError::kNone, FileKind::kDirectory};
+  return {DosError::kNone, FileKind::kDevice};
 }
 
 DateTime PosixKernel::ReadClock() {
@@ -221,6 +256,25 @@ DateTime PosixKernel::ReadClock() {
       static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
   return moment;
 }
+
+std::uint32_t PosixKernel::MonotonicMilliseconds() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(
+      static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+      static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
+}
+
+void PosixKernel::Pause(std::uint32_t milliseconds) {
+  struct timespec pause {};
+  pause.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  pause.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000;
+  // A signal may end the pause early; the caller's clock says how long it
+  // really was.
+  ::nanosleep(&pause, nullptr);
+}
+
+void PosixKernel::EndProcess(std::uint8_t status) { ::_exit(status); }
 
 std::uint8_t PosixKernel::GetCurrentDrive() { return kDriveC; }
 
@@ -283,7 +337,7 @@ void PosixKernel::RaiseCriticalError() {
 
 KernelLimits PosixKernel::Limits() const {
   constexpr std::size_t kNone = KernelLimits::kNoLimit;
-  return KernelLimits{kNone, kNone, kNone, kNone, kNone};
+  return KernelLimits{kNone, kNone, kNone, kNone, kNone, kNone};
 }
 
 }  // namespace tavrel

@@ -6,11 +6,11 @@
 // no name or text is cut short.
 #pragma once
 
-#include "platform/dos_kernel.hpp"
+#include "platform/host_kernel.hpp"
 
 namespace tavrel {
 
-class PosixKernel : public DosKernel {
+class PosixKernel : public HostKernel {
  public:
   // Makes sure descriptors 0 to 2 are open (a closed one is opened on
   // /dev/null, and where that fails no file the kernel opens takes its
@@ -29,9 +29,14 @@ class PosixKernel : public DosKernel {
   DosResult<std::uint64_t> Seek(Handle handle, std::int64_t offset,
                                 SeekOrigin origin) override;
   DosError Truncate(Handle handle, std::uint64_t size) override;
-  DosError Lock(Handle handle) override;
-  DosError Unlock(Handle handle) override;
+  DosError LockRange(Handle handle, std::uint64_t offset,
+                     std::uint64_t length) override;
+  DosError UnlockRange(Handle handle, std::uint64_t offset,
+                       std::uint64_t length) override;
+  DosResult<FileKind> GetFileKind(std::string_view path) override;
   DateTime ReadClock() override;
+  std::uint32_t MonotonicMilliseconds() override;
+  void Pause(std::uint32_t milliseconds) override;
   std::uint8_t GetCurrentDrive() override;
   void SelectDrive(std::uint8_t drive) override;
   DosResult<std::string> GetCurrentDirectory(std::uint8_t drive) override;
@@ -47,6 +52,7 @@ class PosixKernel : public DosKernel {
   DosResult<std::int64_t> Exec(
       std::string_view program_name,
       std::string_view argument_text) override;  // posix_exec.cpp
+  [[noreturn]] void EndProcess(std::uint8_t status) override;
   KernelLimits Limits() const override;
 
   // Calls the installed critical-error handler for a device error met

@@ -13,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-#include "platform/wildcard.hpp"
-
 namespace tavrel {
 namespace {
 
@@ -28,13 +26,6 @@ constexpr Handle kFirstFileHandle = 5;
 // Other runs may append to the same log, and readers may look at it, while
 // this run holds it open.
 constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-// How long a write waits for a lock held by another run, which trims the
-// end of a shared log for a moment, before it gives up (milliseconds).
-constexpr ULONGLONG kLockWait = 1000;
-
-constexpr std::uint8_t kDosAttributes =
-    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -100,122 +91,7 @@ class PopupsOff {
   UINT saved_;
 };
 
-// While a child runs, Ctrl-C and Ctrl-Break are the child's affair: this
-// process stays to log how the child ended. A handler routine, unlike the
-// "ignore" flag, is not inherited by the child.
-BOOL WINAPI KeepRunningOnBreak(DWORD event) {
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
-}
-
-class BreaksGoToChild {
- public:
-  BreaksGoToChild() { SetConsoleCtrlHandler(&KeepRunningOnBreak, TRUE); }
-  ~BreaksGoToChild() { SetConsoleCtrlHandler(&KeepRunningOnBreak, FALSE); }
-  BreaksGoToChild(const BreaksGoToChild&) = delete;
-  BreaksGoToChild& operator=(const BreaksGoToChild&) = delete;
-};
-
-class Win32Search : public SearchState {
- public:
-  ~Win32Search() override { Finish(); }
-  void Finish() {
-    if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
-    handle = INVALID_HANDLE_VALUE;
-  }
-
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  std::string pattern;
-  std::uint8_t attributes = 0;
-};
-
-bool Qualifies(const WIN32_FIND_DATAA& entry, const Win32Search& search) {
-  if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return false;
-  const std::uint8_t attributes =
-      static_cast<std::uint8_t>(entry.dwFileAttributes & kDosAttributes);
-  if (!SearchFinds(attributes, search.attributes)) return false;
-  return MatchesWildcard(search.pattern, entry.cFileName);
-}
-
-void FillRecord(const WIN32_FIND_DATAA& entry, SearchRecord& record) {
-  record.attribute =
-      static_cast<std::uint8_t>(entry.dwFileAttributes & kDosAttributes);
-  record.size =
-      (record.attribute & kAttrDirectory) != 0
-          ? 0
-          : static_cast<std::int64_t>(
-                (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) |
-                entry.nFileSizeLow);
-  record.name = entry.cFileName;
-  record.date = 0;
-  record.time = 0;
-  record.host_year.reset();
-  // The local time with the offset in force at the file's own date (summer
-  // time or not), as a local clock showed it then; FileTimeToLocalFileTime
-  // would apply today's offset instead.
-  SYSTEMTIME utc;
-  SYSTEMTIME local;
-  if (!FileTimeToSystemTime(&entry.ftLastWriteTime, &utc) ||
-      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-    return;
-  }
-  std::uint16_t year_bits = 0;
-  if (local.wYear >= 1980 && local.wYear <= 2107) {
-    year_bits = static_cast<std::uint16_t>(local.wYear - 1980);
-  } else {
-    record.host_year = local.wYear;
-  }
-  record.date = static_cast<std::uint16_t>((year_bits << 9) |
-                                           (local.wMonth << 5) | local.wDay);
-  record.time = static_cast<std::uint16_t>(
-      (local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
-}
-
 }  // namespace
-
-std::string_view CommandTailAfterProgramName(std::string_view command_line) {
-  std::size_t position = 0;
-  bool quoted = false;
-  for (; position < command_line.size(); ++position) {
-    const char c = command_line[position];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      break;
-    }
-  }
-  std::string_view tail = command_line.substr(position);
-  while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) {
-    tail.remove_prefix(1);
-  }
-  return tail;
-}
-
-std::string ChildCommandLine(std::string_view program_name,
-                             std::string_view argument_text) {
-  std::string line;
-  const bool quote = program_name.empty() ||
-                     program_name.find_first_of(" \t") != std::string::npos;
-  if (quote) line.push_back('"');
-  line.append(program_name);
-  if (quote) line.push_back('"');
-  line.push_back(' ');
-  line.append(argument_text);
-  return line;
-}
-
-bool IsBatchFileName(std::string_view program_name) {
-  // The system drops trailing dots and blanks of a file name, so "job.bat."
-  // names job.bat.
-  while (!program_name.empty() &&
-         (program_name.back() == '.' || program_name.back() == ' ')) {
-    program_name.remove_suffix(1);
-  }
-  const std::size_t dot = program_name.find_last_of(".\\/:");
-  if (dot == std::string_view::npos || program_name[dot] != '.') return false;
-  std::string extension;
-  for (char c : program_name.substr(dot + 1)) extension.push_back(ToUpper(c));
-  return extension == "BAT" || extension == "CMD";
-}
 
 DosError DosErrorFromWin32(std::uint32_t error) {
   switch (error) {
@@ -333,18 +209,12 @@ DosResult<std::size_t> Win32Kernel::Write(Handle handle,
   HANDLE file = SystemHandle(handle);
   if (file == nullptr) return {DosError::kInvalidHandle, 0};
   std::size_t written = 0;
-  const ULONGLONG give_up = GetTickCount64() + kLockWait;
   while (written < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(
         std::min<std::size_t>(bytes.size() - written, 1u << 30));
     DWORD count = 0;
     if (!WriteFile(file, bytes.data() + written, chunk, &count, nullptr)) {
       const DWORD error = GetLastError();
-      // Another run holds the log for a moment while it trims its end.
-      if (error == ERROR_LOCK_VIOLATION && GetTickCount64() < give_up) {
-        Sleep(1);
-        continue;
-      }
       // A full disk takes what fits and no more; that counts as done.
       if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
       if (written > 0) break;
@@ -359,7 +229,7 @@ DosResult<std::size_t> Win32Kernel::Write(Handle handle,
 DosResult<Handle> Win32Kernel::OpenFile(std::string_view path, OpenMode mode,
                                         bool create_new) {
   const std::string name(path);
-  DWORD access = GENERIC_READ;
+  DWORD access = mode.write && mode.write_only ? 0 : GENERIC_READ;
   // Append data without write data: the system puts every write at the
   // end of the file as it stands at that moment, so runs that share a log
   // never overwrite each other's lines.
@@ -447,24 +317,67 @@ DosError Win32Kernel::Truncate(Handle handle, std::uint64_t size) {
   return result;
 }
 
-DosError Win32Kernel::Lock(Handle handle) {
+// One try at a byte-range lock (the system's locks are mandatory: they
+// keep other handles from the bytes, which is why a log is locked only
+// far past its end).
+DosError Win32Kernel::LockRange(Handle handle, std::uint64_t offset,
+                                std::uint64_t length) {
   HANDLE file = SystemHandle(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
-  // The whole file, however long it grows; waits while another holds it.
-  OVERLAPPED from_start{};
-  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
-                    &from_start)
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 static_cast<DWORD>(length), static_cast<DWORD>(length >> 32),
+                 &at)) {
+    return DosError::kNone;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+    return DosError::kLockViolation;
+  }
+  return FailedCall(error);
+}
+
+DosError Win32Kernel::UnlockRange(Handle handle, std::uint64_t offset,
+                                  std::uint64_t length) {
+  HANDLE file = SystemHandle(handle);
+  if (file == nullptr) return DosError::kInvalidHandle;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return UnlockFileEx(file, 0, static_cast<DWORD>(length),
+                      static_cast<DWORD>(length >> 32), &at)
              ? DosError::kNone
              : FailedCall(GetLastError());
 }
 
-DosError Win32Kernel::Unlock(Handle handle) {
-  HANDLE file = SystemHandle(handle);
-  if (file == nullptr) return DosError::kInvalidHandle;
-  OVERLAPPED from_start{};
-  return UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &from_start)
-             ? DosError::kNone
-             : FailedCall(GetLastError());
+DosResult<FileKind> Win32Kernel::GetFileKind(std::string_view path) {
+  // A pipe's name must not be opened to look at it: that would take one of
+  // its instances.
+  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+      path[2] == '.' && IsSeparator(path[3])) {
+    return {DosError::kNone, FileKind::kDevice};
+  }
+  const std::string name(path);
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return {DosErrorFromWin32(GetLastError()), FileKind::kRegular};
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {DosError::kNone, FileKind::kDirectory};
+  }
+  // Device names such as NUL and CON have attributes too: ask what the
+  // name opens as, without asking for any access to it.
+  HANDLE file =
+      CreateFileA(name.c_str(), 0, kShareMode | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return {DosError::kNone, FileKind::kRegular};
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return {DosError::kNone,
+          type == FILE_TYPE_DISK ? FileKind::kRegular : FileKind::kDevice};
 }
 
 DateTime Win32Kernel::ReadClock() {
@@ -479,6 +392,14 @@ DateTime Win32Kernel::ReadClock() {
   moment.second = static_cast<std::uint8_t>(now.wSecond);
   return moment;
 }
+
+std::uint32_t Win32Kernel::MonotonicMilliseconds() {
+  return static_cast<std::uint32_t>(GetTickCount64());
+}
+
+void Win32Kernel::Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+void Win32Kernel::EndProcess(std::uint8_t status) { ExitProcess(status); }
 
 std::uint8_t Win32Kernel::GetCurrentDrive() {
   const std::optional<std::string> directory = ProcessDirectory();
@@ -564,59 +485,6 @@ DosResult<std::uint64_t> Win32Kernel::GetFreeSpaceOfPath(
   return {DosError::kNone, available.QuadPart};
 }
 
-DosError Win32Kernel::FindFirst(std::string_view spec, std::uint8_t attributes,
-                                SearchRecord& record) {
-  record.state.reset();
-  // The directory part keeps its drive and its last separator, so "D:*.TXT"
-  // lists "D:*" (the current directory of D) and "\*.*" lists "\*".
-  std::size_t cut = spec.find_last_of("\\/");
-  cut = cut == std::string_view::npos ? 0 : cut + 1;
-  if (cut == 0 && spec.size() >= 2 && spec[1] == ':') cut = 2;
-  auto search = std::make_unique<Win32Search>();
-  search->pattern.assign(spec.substr(cut));
-  search->attributes = attributes;
-  // The entries are the files and directories; no volume label is known.
-  if (search->pattern.empty() || attributes == kAttrVolumeLabel) {
-    return DosError::kNoMoreFiles;
-  }
-  const std::string listing = std::string(spec.substr(0, cut)) + "*";
-  WIN32_FIND_DATAA entry;
-  search->handle = FindFirstFileExA(listing.c_str(), FindExInfoBasic, &entry,
-                                    FindExSearchNameMatch, nullptr, 0);
-  if (search->handle == INVALID_HANDLE_VALUE) {
-    return FailedCall(GetLastError());
-  }
-  while (!Qualifies(entry, *search)) {
-    if (!FindNextFileA(search->handle, &entry)) {
-      const DWORD error = GetLastError();
-      return error == ERROR_NO_MORE_FILES ? DosError::kFileNotFound
-                                          : FailedCall(error);
-    }
-  }
-  FillRecord(entry, record);
-  record.state = std::move(search);
-  return DosError::kNone;
-}
-
-DosError Win32Kernel::FindNext(SearchRecord& record) {
-  // Every search state in a record this kernel filled is its own kind.
-  auto* search = static_cast<Win32Search*>(record.state.get());
-  if (search == nullptr || search->handle == INVALID_HANDLE_VALUE) {
-    return DosError::kNoMoreFiles;
-  }
-  WIN32_FIND_DATAA entry;
-  do {
-    if (!FindNextFileA(search->handle, &entry)) {
-      const DWORD error = GetLastError();
-      search->Finish();
-      return error == ERROR_NO_MORE_FILES ? DosError::kNoMoreFiles
-                                          : FailedCall(error);
-    }
-  } while (!Qualifies(entry, *search));
-  FillRecord(entry, record);
-  return DosError::kNone;
-}
-
 void Win32Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
   const bool installed = vector_.handler != nullptr;
   const bool installing = vector.handler != nullptr;
@@ -631,46 +499,9 @@ void Win32Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
   vector_ = vector;
 }
 
-DosResult<std::int64_t> Win32Kernel::Exec(std::string_view program_name,
-                                          std::string_view argument_text) {
-  if (program_name.empty()) return {DosError::kFileNotFound, 0};
-  const std::string name(program_name);
-  // The file itself must be there: the system would find some names along
-  // other ways, and would hand a batch file to the command interpreter.
-  const DWORD attributes = GetFileAttributesA(name.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return {DosErrorFromWin32(GetLastError()), 0};
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return {DosError::kAccessDenied, 0};
-  }
-  if (IsBatchFileName(name)) return {DosError::kBadFormat, 0};
-  std::string command_line = ChildCommandLine(name, argument_text);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  BreaksGoToChild breaks_go_to_child;
-  if (!CreateProcessA(name.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                      0, nullptr, nullptr, &startup, &process)) {
-    return {DosErrorFromWin32(GetLastError()), 0};
-  }
-  CloseHandle(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exit_code = 0;
-  const bool known = GetExitCodeProcess(process.hProcess, &exit_code);
-  const DWORD error = GetLastError();
-  CloseHandle(process.hProcess);
-  if (!known) return {DosErrorFromWin32(error), 0};
-  return {DosError::kNone, static_cast<std::int64_t>(exit_code)};
-}
-
 KernelLimits Win32Kernel::Limits() const {
   constexpr std::size_t kNone = KernelLimits::kNoLimit;
-  return KernelLimits{kNone, kNone, kNone, kNone, kNone};
-}
-
-std::string Win32Kernel::ProcessCommandTail() {
-  return std::string(CommandTailAfterProgramName(GetCommandLineA()));
+  return KernelLimits{kNone, kNone, kNone, kNone, kNone, kNone};
 }
 
 }  // namespace tavrel

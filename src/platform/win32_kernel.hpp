@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_kernel.hpp"
+#include "platform/host_kernel.hpp"
 
 namespace tavrel {
 
-class Win32Kernel : public DosKernel {
+class Win32Kernel : public HostKernel {
  public:
   Win32Kernel() = default;
   // Closes the files still open and puts back the system's error mode.
@@ -36,9 +36,16 @@ class Win32Kernel : public DosKernel {
   DosResult<std::uint64_t> Seek(Handle handle, std::int64_t offset,
                                 SeekOrigin origin) override;
   DosError Truncate(Handle handle, std::uint64_t size) override;
-  DosError Lock(Handle handle) override;
-  DosError Unlock(Handle handle) override;
+  DosError LockRange(Handle handle, std::uint64_t offset,
+                     std::uint64_t length) override;
+  DosError UnlockRange(Handle handle, std::uint64_t offset,
+                       std::uint64_t length) override;
+  // Names under "\\.\" (pipes, devices) and names the system opens as a
+  // character device or a pipe are devices.
+  DosResult<FileKind> GetFileKind(std::string_view path) override;
   DateTime ReadClock() override;
+  std::uint32_t MonotonicMilliseconds() override;
+  void Pause(std::uint32_t milliseconds) override;
   std::uint8_t GetCurrentDrive() override;
   // Makes the drive's remembered directory the process's current directory,
   // after remembering the current one for its own drive, so that selecting
@@ -69,6 +76,7 @@ class Win32Kernel : public DosKernel {
   // 32-bit exit code, 0 to FFFFFFFFh.
   DosResult<std::int64_t> Exec(std::string_view program_name,
                                std::string_view argument_text) override;
+  [[noreturn]] void EndProcess(std::uint8_t status) override;
   KernelLimits Limits() const override;
 
   // The command tail of this process: its command line after the program

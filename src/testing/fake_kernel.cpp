@@ -1,6 +1,7 @@
 #include "testing/fake_kernel.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace tavrel {
@@ -12,6 +13,8 @@ struct FakeKernel::Node {
   std::uint16_t time = FatTime(12, 0, 0);
   std::string content;
   std::optional<std::int64_t> size;
+  bool device = false;
+  bool readable = true;
   std::vector<std::unique_ptr<Node>> children;
 
   bool is_directory() const { return (attributes & kAttrDirectory) != 0; }
@@ -35,7 +38,6 @@ struct FakeKernel::OpenFile {
   int drive = 0;
   std::uint64_t position = 0;
   OpenMode mode;
-  bool locked = false;
 };
 
 // A path taken apart: its drive (-1 when it names no drive) and the names
@@ -43,6 +45,13 @@ struct FakeKernel::OpenFile {
 struct FakeKernel::Resolved {
   int drive = -1;
   std::vector<std::string> names;
+};
+
+struct FakeKernel::HeldRange {
+  Handle handle;
+  const Node* node;
+  std::uint64_t offset;
+  std::uint64_t length;
 };
 
 struct FakeKernel::RegisteredProgram {
@@ -447,6 +456,9 @@ DosResult<Handle> FakeKernel::Open(std::string_view path, OpenMode mode) {
   if (mode.write && (node->attributes & kAttrReadOnly) != 0) {
     return {DosError::kAccessDenied, 0};
   }
+  if (!node->readable && !(mode.write && mode.write_only)) {
+    return {DosError::kAccessDenied, 0};
+  }
   return AddHandle(*node, resolved.drive, mode);
 }
 
@@ -471,6 +483,13 @@ DosResult<Handle> FakeKernel::CreateNew(std::string_view path, OpenMode mode) {
 DosError FakeKernel::Close(Handle handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
+  // Closing a handle gives back the ranges it held, as DOS and the hosts
+  // do.
+  held_ranges_.erase(std::remove_if(held_ranges_.begin(), held_ranges_.end(),
+                                    [handle](const HeldRange& range) {
+                                      return range.handle == handle;
+                                    }),
+                     held_ranges_.end());
   open_.erase(std::remove_if(open_.begin(), open_.end(),
                              [file](const std::unique_ptr<OpenFile>& open) {
                                return open.get() == file;
@@ -483,6 +502,9 @@ DosResult<std::size_t> FakeKernel::Read(Handle handle, char* buffer,
                                         std::size_t size) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return {DosError::kInvalidHandle, 0};
+  if (file->mode.write && file->mode.write_only) {
+    return {DosError::kAccessDenied, 0};
+  }
   const std::string& content = file->node->content;
   if (file->position >= content.size()) return {DosError::kNone, 0};
   const std::size_t count = std::min<std::size_t>(
@@ -517,19 +539,49 @@ DosError FakeKernel::Truncate(Handle handle, std::uint64_t size) {
   return DosError::kNone;
 }
 
-DosError FakeKernel::Lock(Handle handle) {
+DosError FakeKernel::LockRange(Handle handle, std::uint64_t offset,
+                               std::uint64_t length) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
-  file->locked = true;
+  if (locks_unsupported_) return DosError::kInvalidFunction;
+  for (const HeldRange& held : held_ranges_) {
+    if (held.node == file->node && offset < held.offset + held.length &&
+        held.offset < offset + length) {
+      return DosError::kLockViolation;
+    }
+  }
+  held_ranges_.push_back({handle, file->node, offset, length});
   return DosError::kNone;
 }
 
-DosError FakeKernel::Unlock(Handle handle) {
+DosError FakeKernel::UnlockRange(Handle handle, std::uint64_t offset,
+                                 std::uint64_t length) {
   OpenFile* file = Lookup(handle);
-  if (file == nullptr || !file->locked) return DosError::kLockViolation;
-  file->locked = false;
+  if (file == nullptr) return DosError::kInvalidHandle;
+  if (locks_unsupported_) return DosError::kInvalidFunction;
+  const auto held = std::find_if(
+      held_ranges_.begin(), held_ranges_.end(), [&](const HeldRange& range) {
+        return range.handle == handle && range.offset == offset &&
+               range.length == length;
+      });
+  if (held == held_ranges_.end()) return DosError::kLockViolation;
+  held_ranges_.erase(held);
   return DosError::kNone;
 }
+
+DosResult<FileKind> FakeKernel::GetFileKind(std::string_view path) {
+  Resolved resolved;
+  Node* parent = nullptr;
+  const DosError error = ResolveFileName(path, resolved, parent);
+  if (error != DosError::kNone) return {error, FileKind::kRegular};
+  const Node* node = Find(resolved);
+  if (node == nullptr) return {DosError::kFileNotFound, FileKind::kRegular};
+  if (node->is_directory()) return {DosError::kNone, FileKind::kDirectory};
+  return {DosError::kNone,
+          node->device ? FileKind::kDevice : FileKind::kRegular};
+}
+
+void FakeKernel::EndProcess(std::uint8_t status) { std::_Exit(status); }
 
 DateTime FakeKernel::ReadClock() {
   const DateTime reading = clock_;

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_kernel.hpp"
+#include "platform/host_kernel.hpp"
 
 namespace tavrel {
 
@@ -35,9 +35,14 @@ struct FakeFileOptions {
   std::uint16_t time = FatTime(12, 0, 0);
   // The size a search reports; the content's length when not set.
   std::optional<std::int64_t> size;
+  // A character device or a pipe rather than an ordinary file.
+  bool device = false;
+  // False for a file the user may write but not read: opening it for
+  // reading (read and write included) is refused.
+  bool readable = true;
 };
 
-class FakeKernel : public DosKernel {
+class FakeKernel : public HostKernel {
  public:
   using FileOptions = FakeFileOptions;
 
@@ -91,6 +96,10 @@ class FakeKernel : public DosKernel {
   void RegisterProgram(std::string_view path, Program program);
   // Makes starting the program at `path` fail with `error`.
   void SetExecError(std::string_view path, DosError error);
+  // Makes every lock call answer "invalid function", as DOS without SHARE.
+  void SetLocksUnsupported(bool unsupported) {
+    locks_unsupported_ = unsupported;
+  }
   // Called at every find first with its number (1, 2, ...), before the
   // search looks at the directory; lets a test change it between searches.
   void SetFindFirstHook(std::function<void(int)> hook) {
@@ -122,9 +131,21 @@ class FakeKernel : public DosKernel {
   DosResult<std::uint64_t> Seek(Handle handle, std::int64_t offset,
                                 SeekOrigin origin) override;
   DosError Truncate(Handle handle, std::uint64_t size) override;
-  DosError Lock(Handle handle) override;
-  DosError Unlock(Handle handle) override;
+  // Ranges are held per handle: a second handle on the same file stands
+  // for another process.
+  DosError LockRange(Handle handle, std::uint64_t offset,
+                     std::uint64_t length) override;
+  DosError UnlockRange(Handle handle, std::uint64_t offset,
+                       std::uint64_t length) override;
+  DosResult<FileKind> GetFileKind(std::string_view path) override;
   DateTime ReadClock() override;
+  // The machine's own milliseconds: they move on only by Pause.
+  std::uint32_t MonotonicMilliseconds() override { return milliseconds_; }
+  void Pause(std::uint32_t milliseconds) override {
+    milliseconds_ += milliseconds == 0 ? 1 : milliseconds;
+  }
+  // Ends the test process itself (for death tests).
+  [[noreturn]] void EndProcess(std::uint8_t status) override;
   std::uint8_t GetCurrentDrive() override { return current_drive_; }
   void SelectDrive(std::uint8_t drive) override;
   DosResult<std::string> GetCurrentDirectory(std::uint8_t drive) override;
@@ -171,6 +192,10 @@ class FakeKernel : public DosKernel {
   bool stdout_fails_ = false;
   DateTime clock_{1992, 3, 2, 9, 5, 7};
   int clock_step_ = 0;
+  std::uint32_t milliseconds_ = 0;
+  bool locks_unsupported_ = false;
+  struct HeldRange;
+  std::vector<HeldRange> held_ranges_;
   KernelLimits limits_;
   CriticalErrorVector vector_;
   int system_prompts_ = 0;

@@ -1,0 +1,67 @@
+# The genuine DOS program: build/dos/TAVREL.EXE, an MZ program for a 386
+# and DOS 3.3 or later, from the same core as the hosts (the "dos" preset,
+# cmake/dos-i386.cmake). Included from CMakeLists.txt in place of the host
+# targets.
+enable_language(ASM)
+
+set(TAVREL_DOS_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos)
+set(TAVREL_DOS_LINKER_SCRIPT ${TAVREL_DOS_RUNTIME_DIR}/tavrel.ld)
+# The program may not grow past this; it shares one 64 KiB segment with
+# its data, heap and stack.
+set(TAVREL_DOS_MAX_SIZE 40960)
+
+add_library(tavrel_dos_runtime STATIC
+  ${TAVREL_DOS_RUNTIME_DIR}/start.S
+  ${TAVREL_DOS_RUNTIME_DIR}/crt0.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/libc.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/near_heap.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/divide64.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/runtime.cpp)
+target_include_directories(tavrel_dos_runtime PUBLIC src)
+# The C functions must not be turned back into calls of themselves.
+set_source_files_properties(${TAVREL_DOS_RUNTIME_DIR}/libc.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+
+file(GLOB TAVREL_INT21_SOURCES CONFIGURE_DEPENDS src/platform/int21_*.cpp)
+list(FILTER TAVREL_INT21_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+add_library(tavrel_int21 STATIC ${TAVREL_INT21_SOURCES})
+target_include_directories(tavrel_int21 PUBLIC src)
+
+add_executable(tavrel_dos src/main-dos.cpp)
+set_target_properties(tavrel_dos PROPERTIES OUTPUT_NAME tavrel SUFFIX .elf
+  LINK_DEPENDS ${TAVREL_DOS_LINKER_SCRIPT})
+# The runtime goes last and whole, so that what the core and the library
+# headers call (memcpy, operator new, the division helpers) is found.
+target_link_libraries(tavrel_dos PRIVATE tavrel_core tavrel_int21
+  -Wl,--whole-archive tavrel_dos_runtime -Wl,--no-whole-archive)
+target_link_options(tavrel_dos PRIVATE
+  -T ${TAVREL_DOS_LINKER_SCRIPT} -Wl,-Map=${CMAKE_BINARY_DIR}/tavrel.map
+  -Wl,--no-warn-rwx-segments -Wl,--build-id=none)
+# Until the exit level is worked out in integers, /E reaches floating-point
+# helpers that the DOS program does not have: the link lets them through
+# (a call of one ends the run) and the check only reports them.
+# TEMPORARY: remove with the integer exit-level path.
+option(TAVREL_DOS_FLOAT_GAP "Link the DOS program despite /E's float helpers" ON)
+if(TAVREL_DOS_FLOAT_GAP)
+  target_link_options(tavrel_dos PRIVATE -Wl,--warn-unresolved-symbols)
+endif()
+
+# TAVREL.EXE is the linked image as it lies in memory, after its MZ header;
+# the build fails when it is too large or holds a floating-point routine.
+add_custom_command(TARGET tavrel_dos POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tavrel_dos>
+    ${CMAKE_BINARY_DIR}/TAVREL.EXE
+  COMMAND ${CMAKE_COMMAND} -DEXE=${CMAKE_BINARY_DIR}/TAVREL.EXE
+    -DELF=$<TARGET_FILE:tavrel_dos> -DNM=${CMAKE_NM}
+    -DMAX_SIZE=${TAVREL_DOS_MAX_SIZE} -DFLOAT_GAP=${TAVREL_DOS_FLOAT_GAP}
+    -P ${CMAKE_SOURCE_DIR}/cmake/check_dos_program.cmake
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/TAVREL.EXE
+  VERBATIM)
+
+if(TAVREL_TESTS)
+  enable_testing()
+  # The DOSBox and FreeDOS tests of the program.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/dos/CMakeLists.txt)
+    add_subdirectory(tests/dos)
+  endif()
+endif()

@@ -1,0 +1,115 @@
+// Start-up code, the critical-error entry and the program loader call of
+// the DOS program. The compiler's -m16 code calls with 32-bit return
+// addresses (calll/retl), so the routines here that C++ calls end in retl
+// and find their arguments from 4(%esp) on (regparm(0)).
+        .code16
+
+        .section .text.start, "ax"
+        .globl _start
+_start:
+        // DOS starts us at the load segment, 10h paragraphs past the PSP;
+        // the program is linked as if the segment began at the PSP.
+        mov     %cs, %ax
+        sub     $0x10, %ax
+        push    %ax
+        push    $1f
+        lret
+1:      mov     %ax, %ds
+        mov     %ax, %es
+        cli
+        mov     %ax, %ss
+        mov     $0xFFFC, %esp
+        sti
+        cld
+        // BSS to zero.
+        mov     $__tavrel_bss_start, %di
+        mov     $__tavrel_bss_end, %cx
+        sub     %di, %cx
+        xor     %al, %al
+        rep stosb
+        // Keep one 64 KiB segment and give the rest back, so that child
+        // programs can be loaded (ES is the PSP's segment).
+        mov     $0x4A00, %ax
+        mov     $0x1000, %bx
+        int     $0x21
+        calll   TavrelDosStart
+        mov     $0x4C, %ah
+        int     $0x21
+
+// The interrupt 24h entry. DOS calls it on its own stack with the error's
+// flags in AH; we move to a stack of our own in our segment, let C++ choose
+// the answer (TavrelCriticalError) and give it to DOS in AL. Nothing else
+// changes for DOS.
+        .text
+        .globl  TavrelInt24Entry
+TavrelInt24Entry:
+        mov     %ax, %cs:int24_ax
+        mov     %ss, %cs:int24_ss
+        mov     %esp, %cs:int24_esp
+        mov     %cs, %ax
+        mov     %ax, %ss
+        mov     $int24_stack_top, %esp
+        pushal
+        push    %ds
+        push    %es
+        mov     %ax, %ds
+        mov     %ax, %es
+        cld
+        movzbl  %cs:int24_ax+1, %eax
+        pushl   %eax
+        calll   TavrelCriticalError
+        addl    $4, %esp
+        mov     %al, %cs:int24_answer
+        pop     %es
+        pop     %ds
+        popal
+        mov     %cs:int24_ss, %ss
+        mov     %cs:int24_esp, %esp
+        mov     %cs:int24_answer, %al
+        iret
+
+// uint32_t TavrelExec(const char* name, void* parameter_block): load and
+// execute (4B00h). Gives AX, with bit 16 set when DOS refused. Keeps every
+// register and SS:SP itself, which DOS 2 does not.
+        .globl  TavrelExec
+TavrelExec:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        push    %ds
+        push    %es
+        movl    24(%esp), %edx
+        movl    28(%esp), %ebx
+        mov     %ss, %cs:exec_ss
+        mov     %esp, %cs:exec_esp
+        mov     $0x4B00, %ax
+        int     $0x21
+        cli
+        mov     %cs:exec_ss, %ss
+        mov     %cs:exec_esp, %esp
+        sti
+        pop     %es
+        pop     %ds
+        movzwl  %ax, %eax
+        jnc     2f
+        orl     $0x10000, %eax
+2:      popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+        .bss
+        .balign 4
+int24_esp:      .skip 4
+exec_esp:       .skip 4
+int24_ss:       .skip 2
+int24_ax:       .skip 2
+exec_ss:        .skip 2
+int24_answer:   .skip 1
+        .balign 4
+int24_stack:    .skip 512
+int24_stack_top:
+
+        .section .note.GNU-stack, "", @progbits
