@@ -147,13 +147,22 @@ run_dos() {
   RCFILE="$DRIVE/OUT/$name.RC"
   # The redirection comes first: FreeCOM would pass a blank before a
   # trailing one on in the tail. The exit code is read back digit by digit
-  # (a false IF ERRORLEVEL with a redirection still empties its file).
+  # (a false IF ERRORLEVEL with a redirection still empties its file);
+  # levels past 255 are never asked, since shells take them modulo 256.
   batch_line "CD \\$DOS_CASE" ">\\OUT\\$name C:\\TAVREL.EXE${tail:+ $tail}" \
     "SET H=0" "IF ERRORLEVEL 100 SET H=1" "IF ERRORLEVEL 200 SET H=2" "SET T=0"
-  local d
-  for d in 1 2 3 4 5 6 7 8 9; do batch_line "IF ERRORLEVEL %H%${d}0 SET T=$d"; done
+  local d guard
+  for d in 1 2 3 4 5 6 7 8 9; do
+    guard=""
+    [ "$d" -le 5 ] || guard="IF NOT %H%==2 "
+    batch_line "${guard}IF ERRORLEVEL %H%${d}0 SET T=$d"
+  done
   batch_line "SET U=0"
-  for d in 1 2 3 4 5 6 7 8 9; do batch_line "IF ERRORLEVEL %H%%T%$d SET U=$d"; done
+  for d in 1 2 3 4 5 6 7 8 9; do
+    guard=""
+    [ "$d" -le 5 ] || guard="IF NOT %H%%T%==25 "
+    batch_line "${guard}IF ERRORLEVEL %H%%T%$d SET U=$d"
+  done
   batch_line "ECHO RC=%H%%T%%U%>\\OUT\\$name.RC"
 }
 

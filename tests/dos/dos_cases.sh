@@ -81,11 +81,13 @@ lines < <(entry "/R:$command" "Execute File :$command" \
   "ERRORLEVEL set on exit is:  1 ")
 expect_file TAVREL.LOG "${LINES[@]}"
 
-# DOS refuses these starts; the code keeps DOS's error number.
+# DOS refuses these starts; the code keeps DOS's error number. (DOSBox and
+# FreeDOS both answer "file not found" for a program in a missing
+# directory; there is no default extension.)
 begin_case child_start_failures_on_dos
 add_helpers exitwith
-for failure in "/R:NOSUCH.COM -254 2" "/R:NODIR\\X.COM -253 3" \
-  "/R:EXITWITH -254 2" "/R:C:\\NODIR\\EXITWITH.COM -253 3"; do
+for failure in "/R:NOSUCH.COM -254 2" "/R:NODIR\\X.COM -254 2" \
+  "/R:EXITWITH -254 2" "/R:C:\\NODIR\\EXITWITH.COM -254 2"; do
   read -r switch code rc <<<"$failure"
   run_dos "$switch"
   expect_rc "$rc"
@@ -131,6 +133,38 @@ lines < <(entry "$tail /D:$WORK_DOS\\EMPTY.TXT" \
   "Files matching :$WORK_DOS\\EMPTY.TXT" \
   "EMPTY.TXT           0 01-01-00 09:30a")
 expect_file TAVREL.LOG "${LINES[@]}"
+
+# A child's argument text holds at most 79 bytes: those it gets whole, a
+# longer one starts nothing and is logged with a start failure.
+begin_case child_argument_limit
+add_helpers prttail
+arg79=$(printf 'a%.0s' $(seq 1 79))
+run_dos "/N:PRTTAIL.COM $arg79"
+lines < <(screen_of "/N:PRTTAIL.COM $arg79" "Execute File :PRTTAIL.COM $arg79" \
+  "[ $arg79]" "Returned from File :PRTTAIL.COM $arg79 with ERRORCODE  80 ")
+expect_screen "${LINES[@]}"
+run_dos "/N:PRTTAIL.COM ${arg79}b"
+expect_check grep -qE \
+  "^Returned from File :PRTTAIL.COM ${arg79}b with ERRORCODE -[0-9]+ .\$" \
+  "$(dos_path "$WORK" TAVREL.LOG)"
+expect_check not_in_file '[ a' "$DRIVE/OUT/${DOS_CASE}R2"
+
+# A search path of 64 characters is searched; one of 65 is not.
+begin_case search_path_limit
+deep='A1234567\B1234567\C1234567\D1234567\E1234567'
+mkdir -p "$WORK/${deep//\\//}"
+dated_file "${deep//\\//}/F123456.TXT" 6 "2001-02-03 04:05:00"
+dated_file "${deep//\\//}/F1234567.TXT" 7 "2001-02-03 04:05:00"
+spec64="$WORK_DOS\\$deep\\F123456.TXT"
+spec65="$WORK_DOS\\$deep\\F1234567.TXT"
+run_dos "/D:$spec64"
+run_dos "/D:$spec65"
+expect_rc 0
+lines < <(entry "/D:$spec64" "Files matching :$spec64" \
+  "F123456.TXT         6 02-03-01 04:05a"
+  entry "/D:$spec65" "Files matching :$spec65")
+expect_file TAVREL.LOG "${LINES[@]}"
+expect_check test "${#spec64}" = 64
 
 # A directory of thousands of files lists whole.
 begin_case large_directory
@@ -200,6 +234,24 @@ lines < <(entry "$kept"; entry "${words40}/E:9"
   entry "${words40#w }/E:9" "ERRORLEVEL set on exit is:  9 ")
 expect_file TAVREL.LOG "${LINES[@]}"
 
+not_in_file() { ! grep -qF -- "$1" "$2"; }
+
+# A log whose listing stopped at the memory budget: the header, the heading,
+# K distinct entries of the listed files, "Files not listed : M " with
+# K + M = TOTAL and both above 0, then the exit-level line.
+listed_in_part() {
+  local log total=$2 listed left
+  log=$(dos_path "$WORK" "$1")
+  listed=$(grep -cE $'^F[0-9]+\.TXT +0 [0-9-]{8} [0-9:]{5}[ap]\r$' "$log")
+  [ "$(grep -E '^F[0-9]+\.TXT ' "$log" | sort -u | wc -l)" = "$listed" ] ||
+    return 1
+  left=$(sed -nE 's/^Files not listed : ([0-9]+) \r$/\1/p' "$log")
+  echo "    listed $listed, left out ${left:-none}"
+  [ -n "$left" ] && [ "$listed" -gt 0 ] && [ "$left" -gt 0 ] &&
+    [ $((listed + left)) = "$total" ] &&
+    [ "$(tail -n 2 "$log" | head -n 1)" = "Files not listed : $left "$'\r' ]
+}
+
 [ "$HOST" = freedos ] || return 0
 
 # FreeDOS only: the real free space of the disk, the system's hidden files,
@@ -229,7 +281,9 @@ for drive in A B; do
     "/D:$drive:\\*.* Files matching :$drive:\\*.*" "/O:$drive:\\X.LOG"; do
     switch=${action%% *}
     begin_case "empty_drive_${drive}_${switch:1:1}"
-    own_boot 30
+    # The disk services retry the empty drive for a while before they
+    # give up: 20 s and more for a free-space query.
+    own_boot 90
     run_dos "before $switch after"
     expect_rc 0
     if [ "$switch" = "$action" ]; then
@@ -241,6 +295,18 @@ for drive in A B; do
     expect_screen "$BANNER" "${LINES[@]}"
   done
 done
+
+# With little memory left, a listing of many files shows the entries that
+# fitted and says how many it left out; the run goes on to its end.
+begin_case listing_past_the_memory_budget
+own_boot 90
+add_helpers eatmem
+mkdir "$WORK/MANY"
+(cd "$WORK/MANY" && for ((i = 1; i <= 5000; i++)); do : >"F$i.TXT"; done)
+run_batch 'EATMEM.COM 110'
+run_dos 'tight /D:MANY\*.TXT /E:3'
+expect_rc 3
+expect_check listed_in_part TAVREL.LOG 5000
 
 # The control case: a program with no handler of its own touches the empty
 # drive and waits at the system's question; only the time limit ends it.
