@@ -58,8 +58,23 @@ add_custom_command(TARGET tavrel_dos POST_BUILD
   BYPRODUCTS ${CMAKE_BINARY_DIR}/TAVREL.EXE
   VERBATIM)
 
+# The FreeDOS-style package: build/dos/TAVREL.ZIP.
+set(TAVREL_DOS_ZIP ${CMAKE_BINARY_DIR}/TAVREL.ZIP)
+add_custom_command(OUTPUT ${TAVREL_DOS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -DEXE=${CMAKE_BINARY_DIR}/TAVREL.EXE
+    -DREADME=${CMAKE_SOURCE_DIR}/README.md -DVERSION=${PROJECT_VERSION}
+    -DSTAGE=${CMAKE_BINARY_DIR}/package -DZIP=${TAVREL_DOS_ZIP}
+    -P ${CMAKE_SOURCE_DIR}/cmake/dos_package.cmake
+  DEPENDS tavrel_dos ${CMAKE_SOURCE_DIR}/README.md
+    ${CMAKE_SOURCE_DIR}/cmake/dos_package.cmake
+  COMMENT "Packing TAVREL.ZIP")
+add_custom_target(tavrel_dos_package ALL DEPENDS ${TAVREL_DOS_ZIP})
+
 if(TAVREL_TESTS)
   enable_testing()
+  add_test(NAME dos_package
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dos_package/check.sh ${TAVREL_DOS_ZIP}
+      ${CMAKE_BINARY_DIR}/TAVREL.EXE)
   # The DOSBox and FreeDOS tests of the program.
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/dos/CMakeLists.txt)
     add_subdirectory(tests/dos)
