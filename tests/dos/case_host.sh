@@ -17,6 +17,9 @@
 # IF ERRORLEVEL, as CnnnRk.RC. File names are compared without regard to
 # case, as DOS names them.
 #
+# FreeDOS boots run TAVREL_DOS_JOBS (4) at a time; TAVREL_DOS_VERBOSE=1
+# shows each boot's status and time.
+#
 # Beyond case_lib.sh's checks:
 #   run_dos TAIL       runs the program with this command tail, as typed
 #   run_batch LINE...  puts lines of its own in the batch file, in WORK
@@ -265,7 +268,10 @@ run_on_dosbox() {
   local status=$?
   echo "DOSBox ran the cases in $(elapsed_ms "$start") ms"
   case_name=dosbox
-  [ "$status" = 0 ] || fail "DOSBox ended with status $status (124: time out)"
+  if [ "$status" != 0 ]; then
+    fail "DOSBox ended with status $status (124: time out)"
+    tail -n 5 "$DRIVE.dosbox.log" | sed 's/^/    /'
+  fi
 }
 
 elapsed_ms() { echo $((($(date +%s%N) - $1) / 1000000)); }

@@ -58,7 +58,10 @@ c:
 call $batch
 exit
 EOF
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  # A HOME of its own: DOSBox writes a default configuration there, and
+  # none of the user's may change the machine.
+  mkdir -p "$drive.home"
+  HOME="$drive.home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout -k 5 "$secs" dosbox -conf "$conf" -noconsole -exit \
     >"$drive.dosbox.log" 2>&1 </dev/null
   status=$?
