@@ -18,13 +18,18 @@
 # case, as DOS names them.
 #
 # FreeDOS boots run TAVREL_DOS_JOBS (4) at a time; TAVREL_DOS_VERBOSE=1
-# shows each boot's status and time.
+# shows each boot's status and time; TAVREL_DOS_KEEP=1 keeps the files.
 #
 # Beyond case_lib.sh's checks:
 #   run_dos TAIL       runs the program with this command tail, as typed
 #   run_batch LINE...  puts lines of its own in the batch file, in WORK
+#   AFTER_RUN=(LINE...)
+#                      batch lines that the next run_dos runs right after
+#                      the program, before its exit code is read back
 #   own_boot SECS      (FreeDOS) runs this case in a boot of its own, stopped
 #                      after SECS seconds: for cases that could wait forever
+#   fill_disk BYTES    (FreeDOS, in a boot of its own) leaves only BYTES
+#                      free on the disk, by a file C:\FILL.DAT
 #   expect_timeout     (FreeDOS) the case's boot must be stopped by its
 #                      time limit (a control case that waits on purpose)
 #   expect_lines FILE  a file holds exactly the lines on standard input, in
@@ -55,7 +60,12 @@ dos_init_host() {
     exit 77
   fi
   SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-$HOST-XXXXXX")
-  trap 'rm -rf "$SCRATCH"' EXIT
+  # TAVREL_DOS_KEEP=1 keeps the drive, the disks and the batch files.
+  if [ -n "${TAVREL_DOS_KEEP:-}" ]; then
+    echo "DOS test files kept in $SCRATCH"
+  else
+    trap 'rm -rf "$SCRATCH"' EXIT
+  fi
   mkdir -p "$HELPERS" && build_dos_helpers "$HELPERS" || exit 1
   DRIVE="$SCRATCH/c"
   ROOT="$DRIVE"
@@ -69,6 +79,8 @@ dos_init_host() {
   CHECKS=()
   GROUP_SECS=()
   GROUP_TIMEOUT=()
+  GROUP_FILL=()
+  AFTER_RUN=()
   GROUP_CASES=()
 }
 
@@ -153,7 +165,7 @@ run_dos() {
   # (a false IF ERRORLEVEL with a redirection still empties its file);
   # levels past 255 are never asked, since shells take them modulo 256.
   batch_line "CD \\$DOS_CASE" ">\\OUT\\$name C:\\TAVREL.EXE${tail:+ $tail}" \
-    "SET H=0" "IF ERRORLEVEL 100 SET H=1" "IF ERRORLEVEL 200 SET H=2" "SET T=0"
+    "${AFTER_RUN[@]}" "SET H=0" "IF ERRORLEVEL 100 SET H=1" "IF ERRORLEVEL 200 SET H=2" "SET T=0"
   local d guard
   for d in 1 2 3 4 5 6 7 8 9; do
     guard=""
@@ -167,6 +179,7 @@ run_dos() {
     batch_line "${guard}IF ERRORLEVEL %H%%T%$d SET U=$d"
   done
   batch_line "ECHO RC=%H%%T%%U%>\\OUT\\$name.RC"
+  AFTER_RUN=()
 }
 
 # Keeps a check for after the machine has run, with the case's context.
@@ -235,6 +248,8 @@ check_lines() {
 
 expect_timeout() { GROUP_TIMEOUT[$GROUP]=yes; }
 
+fill_disk() { GROUP_FILL[$GROUP]=$1; }
+
 expect_free_between() { later check_free_between "$1"; }
 check_free_between() {
   local figure before=${FREE_BEFORE[$GROUP]} after=${FREE_AFTER[$GROUP]}
@@ -286,6 +301,11 @@ boot_group() {
   cp "$DRIVE/TAVREL.EXE" "$stage/"
   for dir in ${GROUP_CASES[$group]}; do cp -a "$DRIVE/$dir" "$stage/"; done
   img_put "$img" "$stage" || return 10
+  img_tool mmd "$img" ::OUT || return 10
+  if [ -n "${GROUP_FILL[$group]:-}" ]; then
+    truncate -s $(($(img_free "$img") - GROUP_FILL[$group])) "$stage.fill"
+    img_tool mcopy "$img" "$stage.fill" ::FILL.DAT || return 10
+  fi
   img_free "$img" >"$img.before"
   local start
   start=$(date +%s%N)

@@ -235,12 +235,19 @@ lines < <(entry "$kept"; entry "${words40}/E:9"
 expect_file TAVREL.LOG "${LINES[@]}"
 
 not_in_file() { ! grep -qF -- "$1" "$2"; }
+starts_with() {
+  cmp -s "$1" <(head -c "$(stat -c %s "$1")" "$(dos_path "$WORK" "$2")")
+}
+ends_with_a_line_end() {
+  [ "$(tail -c 2 "$(dos_path "$WORK" "$1")" | od -An -tx1 | tr -d ' ')" = 0d0a ]
+}
 
 # A log whose listing stopped at the memory budget: the header, the heading,
 # K distinct entries of the listed files, "Files not listed : M " with
-# K + M = TOTAL and both above 0, then the exit-level line.
+# K + M = TOTAL and both above 0, then the line LAST:
+# listed_in_part FILE TOTAL LAST
 listed_in_part() {
-  local log total=$2 listed left
+  local log total=$2 last=$3 listed left
   log=$(dos_path "$WORK" "$1")
   listed=$(grep -cE $'^F[0-9]+\.TXT +0 [0-9-]{8} [0-9:]{5}[ap]\r$' "$log")
   [ "$(grep -E '^F[0-9]+\.TXT ' "$log" | sort -u | wc -l)" = "$listed" ] ||
@@ -249,7 +256,7 @@ listed_in_part() {
   echo "    listed $listed, left out ${left:-none}"
   [ -n "$left" ] && [ "$listed" -gt 0 ] && [ "$left" -gt 0 ] &&
     [ $((listed + left)) = "$total" ] &&
-    [ "$(tail -n 2 "$log" | head -n 1)" = "Files not listed : $left "$'\r' ]
+    [ "$(tail -n 2 "$log")" = "Files not listed : $left "$'\r\n'"$last"$'\r' ]
 }
 
 [ "$HOST" = freedos ] || return 0
@@ -296,6 +303,27 @@ for drive in A B; do
   done
 done
 
+# A full disk cuts the log's writes short: the run still ends as usual with
+# every line on the screen, what the log held stays as it was, and the log
+# holds whole lines only.
+begin_case log_on_a_full_disk
+own_boot 60
+# 1,998 bytes of old lines: the log's cluster has 50 bytes left, too few
+# for the separator line. The one free cluster takes the screen (its first
+# line comes before the log is opened); the disk is emptied again before
+# the exit code is written down.
+old="$SCRATCH/old-$DOS_CASE"
+for i in $(seq 1 27); do printf '%072d\r\n' "$i"; done >"$old"
+cp "$old" "$WORK/TAVREL.LOG"
+fill_disk 2048
+AFTER_RUN=('DEL C:\FILL.DAT')
+run_dos 'full disk /A:C'
+expect_rc 0
+lines < <(screen_of 'full disk /A:C' "Disk space : 0  bytes available on drive C")
+expect_screen "${LINES[@]}"
+expect_check starts_with "$old" TAVREL.LOG
+expect_check ends_with_a_line_end TAVREL.LOG
+
 # With little memory left, a listing of many files shows the entries that
 # fitted and says how many it left out; the run goes on to its end.
 begin_case listing_past_the_memory_budget
@@ -304,9 +332,10 @@ add_helpers eatmem
 mkdir "$WORK/MANY"
 (cd "$WORK/MANY" && for ((i = 1; i <= 5000; i++)); do : >"F$i.TXT"; done)
 run_batch 'EATMEM.COM 110'
-run_dos 'tight /D:MANY\*.TXT /E:3'
-expect_rc 3
-expect_check listed_in_part TAVREL.LOG 5000
+run_dos 'tight /D:MANY\*.TXT /A:Q'
+expect_rc 0
+expect_check listed_in_part TAVREL.LOG 5000 \
+  "Disk space : 0  bytes available on drive Q"
 
 # The control case: a program with no handler of its own touches the empty
 # drive and waits at the system's question; only the time limit ends it.
