@@ -165,7 +165,8 @@ run_dos() {
   # (a false IF ERRORLEVEL with a redirection still empties its file);
   # levels past 255 are never asked, since shells take them modulo 256.
   batch_line "CD \\$DOS_CASE" ">\\OUT\\$name C:\\TAVREL.EXE${tail:+ $tail}" \
-    "${AFTER_RUN[@]}" "SET H=0" "IF ERRORLEVEL 100 SET H=1" "IF ERRORLEVEL 200 SET H=2" "SET T=0"
+    "${AFTER_RUN[@]}" \
+    "SET H=0" "IF ERRORLEVEL 100 SET H=1" "IF ERRORLEVEL 200 SET H=2" "SET T=0"
   local d guard
   for d in 1 2 3 4 5 6 7 8 9; do
     guard=""

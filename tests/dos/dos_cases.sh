@@ -20,7 +20,7 @@ lines < <(screen_of "$tail"); expect_screen "${LINES[@]}"
 lines < <(entry "$tail"); expect_file TAVREL.LOG "${LINES[@]}"
 if [ "$HOST" = freedos ]; then
   # The machine's clock starts at 04:05:06 on 3 February 2001.
-  expect_check grep -qE $'^02-03-2001 04:0[5-9]:[0-5][0-9]\r$' "$WORK/TAVREL.LOG"
+  expect_check has_line TAVREL.LOG $'^02-03-2001 04:0[5-9]:[0-5][0-9]\r$'
 fi
 
 # What stands before the trailing Ctrl-Z bytes is kept and they are written
@@ -39,6 +39,15 @@ for ctrl_z in 'only::\032\032\032' 'inside:a\032b:a\032b\r\n\032' \
     lines < <(entry next)
   fi
   expect_file TAVREL.LOG "${LINES[@]}"
+done
+
+# A child's exit code becomes the exit code that IF ERRORLEVEL reads,
+# across every digit the reading builds.
+begin_case child_codes_read_back
+add_helpers exitwith
+for code in 0 9 10 99 100 199 200 249 250 255; do
+  run_dos "/R:EXITWITH.COM $code"
+  expect_rc "$code"
 done
 
 begin_case exit_levels_read_back
@@ -144,9 +153,8 @@ lines < <(screen_of "/N:PRTTAIL.COM $arg79" "Execute File :PRTTAIL.COM $arg79" \
   "[ $arg79]" "Returned from File :PRTTAIL.COM $arg79 with ERRORCODE  80 ")
 expect_screen "${LINES[@]}"
 run_dos "/N:PRTTAIL.COM ${arg79}b"
-expect_check grep -qE \
-  "^Returned from File :PRTTAIL.COM ${arg79}b with ERRORCODE -[0-9]+ .\$" \
-  "$(dos_path "$WORK" TAVREL.LOG)"
+expect_check has_line TAVREL.LOG \
+  "^Returned from File :PRTTAIL.COM ${arg79}b with ERRORCODE -[0-9]+ .\$"
 expect_check not_in_file '[ a' "$DRIVE/OUT/${DOS_CASE}R2"
 
 # A search path of 64 characters is searched; one of 65 is not.
@@ -234,6 +242,8 @@ lines < <(entry "$kept"; entry "${words40}/E:9"
   entry "${words40#w }/E:9" "ERRORLEVEL set on exit is:  9 ")
 expect_file TAVREL.LOG "${LINES[@]}"
 
+# Checks made after the machine has run; FILE is relative to WORK.
+has_line() { grep -qE -- "$2" "$(dos_path "$WORK" "$1")"; }
 not_in_file() { ! grep -qF -- "$1" "$2"; }
 starts_with() {
   cmp -s "$1" <(head -c "$(stat -c %s "$1")" "$(dos_path "$WORK" "$2")")
