@@ -48,6 +48,9 @@ declare -gA DOS_SKIPPED_CASES=(
   [listing]="a host name that is no 8.3 name; DOS listings are dos_cases'"
   [child_output_between_the_lines]="a child that prints an argument vector"
   [child_start_failures]="a directory as a program is no DOS start error 5"
+  [help_and_version_alone]="--help and --version are the other hosts' own"
+  [control_characters_cannot_forge_lines]="a batch line cannot hold CR or LF"
+  [switch_after_forty_words]="forty words is the DOS limit"
 )
 
 dos_init_host() {
@@ -139,12 +142,25 @@ run_batch() {
 }
 
 # The command tail for arguments, as the POSIX host joins them: an argument
-# that is empty or holds a blank or a tab is written in double quotes.
+# that is empty or holds a blank, a tab or a double quote is written in
+# double quotes, a quote inside as \" (with the backslashes before it
+# doubled), and backslashes at its end doubled.
 dos_tail() {
-  local arg tail="" sep=""
+  local arg tail="" sep="" quoted c slashes
   for arg in "$@"; do
     case $arg in
-      "" | *" "* | *$'\t'*) tail+="$sep\"$arg\"" ;;
+      "" | *" "* | *$'\t'* | *'"'*)
+        quoted='"' slashes=""
+        while [ -n "$arg" ]; do
+          c=${arg:0:1} arg=${arg:1}
+          case $c in
+            '\') slashes+='\' ;;
+            '"') quoted+="$slashes$slashes\\\"" slashes="" ;;
+            *) quoted+="$slashes$c" slashes="" ;;
+          esac
+        done
+        tail+="$sep$quoted$slashes$slashes\""
+        ;;
       *) tail+="$sep$arg" ;;
     esac
     sep=" "
@@ -228,6 +244,16 @@ check_file() {
 expect_missing() { later check_missing "$1"; }
 check_missing() {
   if [ -e "$(dos_path "$WORK" "$1")" ]; then fail "$1 exists"; else pass; fi
+}
+
+expect_only() { later check_only "$@"; }
+check_only() {
+  local actual expected
+  actual=$(cd "$WORK" && ls -A | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort)
+  expected=$(printf '%s\n' "$@" | sed '/^$/d' | tr '[:upper:]' '[:lower:]' |
+    LC_ALL=C sort)
+  if [ "$actual" = "$expected" ]; then pass
+  else fail "files in the directory: [${actual//$'\n'/ }], expected [$*]"; fi
 }
 
 expect_lines() {
