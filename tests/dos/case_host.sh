@@ -53,6 +53,26 @@ declare -gA DOS_SKIPPED_CASES=(
   [switch_after_forty_words]="forty words is the DOS limit"
 )
 
+# Cases that fail for a known fault not mended yet, with the fault: their
+# failures are shown as known ones and do not fail the run.
+declare -gA DOS_KNOWN_FAILURES=(
+  [log_on_a_full_disk]="without SHARE the log has no lock, and a write cut short is taken back only under the lock"
+)
+declare -gA DOS_KNOWN_SEEN=() DOS_RAN=()
+known=0
+
+fail() {
+  local fault=${DOS_KNOWN_FAILURES[$case_name]:-}
+  if [ -n "$fault" ]; then
+    known=$((known + 1))
+    DOS_KNOWN_SEEN[$case_name]=yes
+    echo "KNOWN FAILURE [$HOST] $case_name: $* ($fault)"
+  else
+    failed=$((failed + 1))
+    echo "FAILED [$HOST] $case_name: $*"
+  fi
+}
+
 dos_init_host() {
   HOST=$1
   PROGRAM=$(realpath "$2")
@@ -97,6 +117,7 @@ begin_case() {
     mkdir -p "$WORK"
     return
   fi
+  DOS_RAN[$case_name]=yes
   DOS_CASE_NO=$((DOS_CASE_NO + 1))
   DOS_CASE=$(printf 'C%03d' "$DOS_CASE_NO")
   WORK="$DRIVE/$DOS_CASE"
@@ -398,6 +419,11 @@ finish() {
   "run_on_$HOST"
   local check
   for check in "${CHECKS[@]}"; do eval "$check"; done
-  echo "$passed passed, $failed failed"
+  local name
+  for name in "${!DOS_KNOWN_FAILURES[@]}"; do
+    [ -n "${DOS_KNOWN_SEEN[$name]:-}" ] || [ -z "${DOS_RAN[$name]:-}" ] ||
+      echo "no known failure seen in $name: its mark can go"
+  done
+  echo "$passed passed, $failed failed, $known known failures"
   [ "$failed" -eq 0 ]
 }

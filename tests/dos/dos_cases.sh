@@ -23,6 +23,27 @@ if [ "$HOST" = freedos ]; then
   expect_check has_line TAVREL.LOG $'^02-03-2001 04:0[5-9]:[0-5][0-9]\r$'
 fi
 
+# Control characters that a batch line can carry show as "?" in every line
+# the program writes, the child still gets its bytes, and 8-bit text stays
+# as it is. (DOSBox drops most control characters from a command line; it
+# keeps ESC and DEL.)
+begin_case control_characters_shown_as_question_marks
+add_helpers prttail
+if [ "$HOST" = freedos ]; then bel=$'\x07' soh=$'\x01'; else bel=$'\e' soh=$'\e'; fi
+child_args=$' a\eb\x7f\xe9'
+run_dos $'x\e[2J /D:a'"${bel}b /A:${soh}C /N:PRTTAIL.COM${child_args}"
+expect_rc 0
+command=$'PRTTAIL.COM a?b?\xe9'
+lines < <(screen_of "x?[2J /D:a?b /A:?C /N:$command" "Files matching :a?b" \
+  "Disk space : 0  bytes available on drive ?C" "Execute File :$command" \
+  "[$child_args]" \
+  "Returned from File :$command with ERRORCODE  ${#child_args} ")
+expect_screen "${LINES[@]}"
+lines < <(entry "x?[2J /D:a?b /A:?C /N:$command" "Files matching :a?b" \
+  "Disk space : 0  bytes available on drive ?C" "Execute File :$command" \
+  "Returned from File :$command with ERRORCODE  ${#child_args} ")
+expect_file TAVREL.LOG "${LINES[@]}"
+
 # What stands before the trailing Ctrl-Z bytes is kept and they are written
 # over, here where the log's lock is refused (no SHARE): a log of Ctrl-Z
 # bytes alone, one with a Ctrl-Z inside a line, one with many at its end.
