@@ -203,21 +203,25 @@ run_dos() {
   # levels past 255 are never asked, since shells take them modulo 256.
   batch_line "CD \\$DOS_CASE" ">\\OUT\\$name C:\\TAVREL.EXE${tail:+ $tail}" \
     "${AFTER_RUN[@]}" \
-    "SET H=0" "IF ERRORLEVEL 100 SET H=1" "IF ERRORLEVEL 200 SET H=2" "SET T=0"
-  local d guard
-  for d in 1 2 3 4 5 6 7 8 9; do
-    guard=""
-    [ "$d" -le 5 ] || guard="IF NOT %H%==2 "
-    batch_line "${guard}IF ERRORLEVEL %H%${d}0 SET T=$d"
-  done
-  batch_line "SET U=0"
-  for d in 1 2 3 4 5 6 7 8 9; do
-    guard=""
-    [ "$d" -le 5 ] || guard="IF NOT %H%%T%==25 "
-    batch_line "${guard}IF ERRORLEVEL %H%%T%$d SET U=$d"
-  done
+    "SET H=0" "IF ERRORLEVEL 100 SET H=1" "IF ERRORLEVEL 200 SET H=2"
+  digit_lines T %H% 0 2
+  digit_lines U %H%%T% "" 25
   batch_line "ECHO RC=%H%%T%%U%>\\OUT\\$name.RC"
   AFTER_RUN=()
+}
+
+# Batch lines that read one more digit of the exit code into VAR: the
+# largest d for which ERRORLEVEL is at least SO_FAR, d and SUFFIX written one
+# after another (the tens: %H%, d, 0). Where SO_FAR reads TOP, a d above 5
+# would ask for a level past 255, so those lines do not run then:
+# digit_lines VAR SO_FAR SUFFIX TOP
+digit_lines() {
+  local var=$1 so_far=$2 suffix=$3 top=$4 d guard=""
+  batch_line "SET $var=0"
+  for d in 1 2 3 4 5 6 7 8 9; do
+    [ "$d" -le 5 ] || guard="IF NOT $so_far==$top "
+    batch_line "${guard}IF ERRORLEVEL $so_far$d$suffix SET $var=$d"
+  done
 }
 
 # Keeps a check for after the machine has run, with the case's context.
