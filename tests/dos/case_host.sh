@@ -28,6 +28,7 @@
 #                      the program, before its exit code is read back
 #   own_boot SECS      (FreeDOS) runs this case in a boot of its own, stopped
 #                      after SECS seconds: for cases that could wait forever
+#                      or take long (DOSBox runs them with the others)
 #   fill_disk BYTES    (FreeDOS, in a boot of its own) leaves only BYTES
 #                      free on the disk, by a file C:\FILL.DAT
 #   expect_timeout     (FreeDOS) the case's boot must be stopped by its
@@ -383,8 +384,11 @@ run_on_freedos() {
   start=$(date +%s%N)
   # Boots run side by side, a few at a time: each is one emulator thread.
   local running=0
-  # The boots of their own first: the control case waits for its limit.
-  for group in $(printf '%s\n' "${!GROUP_CASES[@]}" | sort -rn); do
+  # The boots with the longest time limits first, so that the longest runs
+  # do not start last.
+  for group in $(for group in "${!GROUP_CASES[@]}"; do
+    echo "${GROUP_SECS[$group]:-120} $group"
+  done | sort -k1,1nr -k2,2n | cut -d' ' -f2); do
     boot_group "$group" &
     running=$((running + 1))
     if [ "$running" -ge "${TAVREL_DOS_JOBS:-4}" ]; then

@@ -195,8 +195,10 @@ lines < <(entry "/D:$spec64" "Files matching :$spec64" \
 expect_file TAVREL.LOG "${LINES[@]}"
 expect_check test "${#spec64}" = 64
 
-# A directory of thousands of files lists whole.
+# A directory of thousands of files lists whole. (It takes FreeDOS a while:
+# a boot of its own runs beside the others.)
 begin_case large_directory
+own_boot 120
 mkdir "$WORK/MANY"
 count=$([ "$HOST" = freedos ] && echo 5000 || echo 3000)
 (
