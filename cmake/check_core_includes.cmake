@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.25)
 # iostreams, filesystem, threads, locale, chrono or node-based containers).
 set(allowed
   algorithm array cstddef cstdint cstring functional initializer_list limits
-  memory optional string string_view type_traits utility vector bit)
+  memory new optional string string_view type_traits utility vector bit)
 file(GLOB_RECURSE sources
   ${SOURCE_DIR}/src/core/*.?pp
   ${SOURCE_DIR}/src/actions/*.?pp

@@ -37,24 +37,17 @@ target_link_libraries(tavrel_dos PRIVATE tavrel_core tavrel_int21
 target_link_options(tavrel_dos PRIVATE
   -T ${TAVREL_DOS_LINKER_SCRIPT} -Wl,-Map=${CMAKE_BINARY_DIR}/tavrel.map
   -Wl,--no-warn-rwx-segments -Wl,--build-id=none)
-# Until the exit level is worked out in integers, /E reaches floating-point
-# helpers that the DOS program does not have: the link lets them through
-# (a call of one ends the run) and the check only reports them.
-# TEMPORARY: remove with the integer exit-level path.
-option(TAVREL_DOS_FLOAT_GAP "Link the DOS program despite /E's float helpers" ON)
-if(TAVREL_DOS_FLOAT_GAP)
-  target_link_options(tavrel_dos PRIVATE -Wl,--warn-unresolved-symbols)
-endif()
 
 # TAVREL.EXE is the linked image as it lies in memory, after its MZ header;
 # the build fails when it is too large or holds a floating-point routine.
 add_custom_command(TARGET tavrel_dos POST_BUILD
   COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tavrel_dos>
     ${CMAKE_BINARY_DIR}/TAVREL.EXE
+  COMMAND ${CMAKE_COMMAND} -DFILES=$<TARGET_FILE:tavrel_dos> -DNM=${CMAKE_NM}
+    -P ${CMAKE_SOURCE_DIR}/cmake/check_no_float.cmake
   COMMAND ${CMAKE_COMMAND} -DEXE=${CMAKE_BINARY_DIR}/TAVREL.EXE
-    -DELF=$<TARGET_FILE:tavrel_dos> -DNM=${CMAKE_NM}
-    -DMAX_SIZE=${TAVREL_DOS_MAX_SIZE} -DFLOAT_GAP=${TAVREL_DOS_FLOAT_GAP}
-    -P ${CMAKE_SOURCE_DIR}/cmake/check_dos_program.cmake
+    -DMAX_SIZE=${TAVREL_DOS_MAX_SIZE}
+    -P ${CMAKE_SOURCE_DIR}/cmake/check_dos_size.cmake
   BYPRODUCTS ${CMAKE_BINARY_DIR}/TAVREL.EXE
   VERBATIM)
 

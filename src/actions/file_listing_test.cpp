@@ -116,8 +116,9 @@ TEST_F(FileListingTest, HeadingAndEntries) {
                     {sys_files[0], sys_files[1], sys_files[2],
                      "AB                  2 06-14-91 12:00p",
                      "X.BAT               1 06-14-91 12:00p",
-                     // The log itself, as the run's header left it.
-                     "TAVREL.LOG        113 06-14-91 11:10p"})},
+                     // The log itself, as it was before this entry: the
+                     // entry goes in whole, after the listing.
+                     "TAVREL.LOG          0 06-14-91 11:10p"})},
       {"/D:C:\\DOS", {"Files matching :C:\\DOS"}},
       {"/D:C:\\" + std::string(62, 'L'),
        {"Files matching :C:\\" + std::string(62, 'L')}},
@@ -171,6 +172,43 @@ TEST_F(FileListingTest, AFileAddedBeforeTheListingIsNotListed) {
   EXPECT_EQ(Listing(*kernel_, "/D:C:\\BATCH\\*.BAT"),
             (std::vector<std::string>{"Files matching :C:\\BATCH\\*.BAT",
                                       kNightly, kBackup, kCleanup}));
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Memory for a listing comes within the kernel's budget: one too large
+// shows the entries that fitted, in order, and says how many matches it
+// left out; the run goes on and logs the same lines. A budget that holds
+// the whole listing changes nothing.
+TEST_F(FileListingTest, AListingPastTheMemoryBudgetSaysWhatItLeftOut) {
+  constexpr std::size_t kLine = 37 + 2;
+  const std::string heading = "Files matching :C:\\BATCH\\*.BAT";
+  const struct {
+    std::size_t budget;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {std::size_t{1} << 20,
+       {heading, kNightly, kBackup, kCleanup,
+        "ERRORLEVEL set on exit is:  4 "}},
+      // The pending block holds the header lines, the heading and the
+      // entries; room for two entries after them.
+      {2 + 81 + 21 + 24 + 32 + 2 * kLine,
+       {heading, kNightly, kBackup, "Files not listed : 1 ",
+        "ERRORLEVEL set on exit is:  4 "}},
+      {0, {heading, "Files not listed : 3 ", "ERRORLEVEL set on exit is:  4 "}},
+  };
+  for (const auto& c : cases) {
+    auto kernel = NightlyMachine();
+    KernelLimits limits;
+    limits.memory_budget = c.budget;
+    kernel->SetLimits(limits);
+    EXPECT_EQ(Listing(*kernel, "/D:C:\\BATCH\\*.BAT /E:4"), c.lines)
+        << c.budget;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,38 @@
 // The decimal conversion of exit-level numbers, computed bit for bit as an x87
-// coprocessor with 64-bit precision does it, but in plain integer arithmetic
-// so that no platform's `long double` or rounding mode can change the result.
+// coprocessor with 64-bit precision does it, but in plain integer arithmetic:
+// no platform's `long double` or rounding mode can change the result, and the
+// DOS program needs no coprocessor and no floating-point library routine.
+// Every value is an integer here: a double as its bit pattern (DoubleBits),
+// and between the products of the scaling a 64-bit significand with a binary
+// exponent (Extended). Each rounding looks at every bit it drops (the round
+// bit and all below it), so it is exact: the result is the one that rounding
+// the exact value would give, step by step as the x87 does.
 #include "actions/parse_number.hpp"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 namespace tavrel {
 namespace {
+
+constexpr DoubleBits kSignBit = DoubleBits{1} << 63;
+constexpr DoubleBits kImplicitBit = DoubleBits{1} << 52;
+constexpr DoubleBits kFractionMask = kImplicitBit - 1;
+constexpr DoubleBits kInfinity = DoubleBits{0x7FF} << 52;
+
+// `value` divided by 2^shift (1 to 64), rounded to the nearest integer, a
+// tie to the even one: the rule that rounds a 64-bit significand to a
+// double and a double to a whole number. Kept out of line: 64-bit shifts
+// are long in 16-bit code, and one copy serves both callers.
+[[gnu::noinline]] std::uint64_t ShiftRightRoundingToEven(std::uint64_t value,
+                                                         int shift) {
+  std::uint64_t kept = shift < 64 ? value >> shift : 0;
+  // The bits shifted out, moved to the top so that one half is bit 63.
+  const std::uint64_t dropped = value << (64 - shift);
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  if (dropped > kHalf || (dropped == kHalf && (kept & 1) != 0)) ++kept;
+  return kept;
+}
 
 // A positive binary floating value with a 64-bit significand, the x87
 // extended format without its sign: significand * 2^exponent. The
@@ -53,12 +77,9 @@ Extended FromInteger(std::uint64_t value) {
 }
 
 // Widens a positive normal double exactly, as the x87 loads it.
-Extended FromDouble(double value) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  const int biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
-  return {((std::uint64_t{1} << 52) | fraction) << 11,
-          biased_exponent - 1075 - 11};
+Extended FromDoubleBits(DoubleBits bits) {
+  return {((bits & kFractionMask) | kImplicitBit) << 11,
+          static_cast<int>(bits >> 52) - 1075 - 11};
 }
 
 // The product rounded to a 64-bit significand, nearest, ties to even.
@@ -87,51 +108,47 @@ Extended Multiply(Extended a, Extended b) {
 // Rounds to the nearest double, ties to even, as storing the x87 register
 // to memory does: straight from the 64-bit significand to the double's
 // precision, fewer bits for a subnormal result, infinity on overflow.
-double ToDouble(Extended value, bool negative) {
-  const std::uint64_t sign_bit = negative ? std::uint64_t{1} << 63 : 0;
+DoubleBits ToDoubleBits(Extended value, bool negative) {
+  const DoubleBits sign = negative ? kSignBit : 0;
   // The value lies in [2^e, 2^(e+1)) for e = exponent + 63.
   int biased_exponent = value.exponent + 63 + 1023;
   // The double keeps the top 53 bits of a normal value; a subnormal one
-  // loses one more bit for each step its exponent lies below the smallest.
-  const int shift = biased_exponent >= 1 ? 11 : 11 + 1 - biased_exponent;
-  if (shift > 64) {
-    // Below half the smallest subnormal: rounds to zero.
-    return std::bit_cast<double>(sign_bit);
+  // loses one more bit for each step its exponent lies below the smallest,
+  // and is then built like a normal number of the smallest exponent.
+  int shift = 11;
+  if (biased_exponent < 1) {
+    shift += 1 - biased_exponent;
+    biased_exponent = 1;
   }
-  std::uint64_t kept = shift == 64 ? 0 : value.significand >> shift;
-  const std::uint64_t dropped =
-      shift == 64 ? value.significand
-                  : value.significand & ((std::uint64_t{1} << shift) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  if (dropped > half || (dropped == half && (kept & 1) != 0)) ++kept;
-  std::uint64_t bits;
-  if (biased_exponent >= 1) {
-    if (kept == (std::uint64_t{1} << 53)) {  // rounded up to the next binade
-      kept >>= 1;
-      ++biased_exponent;
-    }
-    if (biased_exponent >= 0x7FF) {
-      bits = std::uint64_t{0x7FF} << 52;
-    } else {
-      bits = (static_cast<std::uint64_t>(biased_exponent) << 52) |
-             (kept & ((std::uint64_t{1} << 52) - 1));
-    }
-  } else {
-    // A subnormal has exponent field 0; rounding up into 2^52 gives the
-    // smallest normal number's bits by itself.
-    bits = kept;
-  }
-  return std::bit_cast<double>(sign_bit | bits);
+  if (biased_exponent >= 0x7FF) return sign | kInfinity;
+  // Below half the smallest subnormal: rounds to zero.
+  if (shift > 64) return sign;
+  // The kept bits include the implicit leading 1, so adding them to the
+  // exponent field one below the true one sets the field right; a rounding
+  // up to 2^53 (the next binade) or, for a subnormal, to 2^52 (the smallest
+  // normal number) carries into the field by itself, and one to infinity
+  // as well.
+  const DoubleBits magnitude =
+      (static_cast<DoubleBits>(biased_exponent - 1) << 52) +
+      ShiftRightRoundingToEven(value.significand, shift);
+  return sign | magnitude;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The double constants the scaling multiplies by, one for each bit of the
-// decimal exponent's magnitude from 256 down to 1.
-constexpr double kPowersOfTen[] = {1e256, 1e128, 1e64, 1e32, 1e16,
-                                   1e8,   1e4,   1e2,  1e1};
-constexpr double kPowersOfTenth[] = {1e-256, 1e-128, 1e-64, 1e-32, 1e-16,
-                                     1e-8,   1e-4,   1e-2,  1e-1};
+// The double constants 10^256, 10^128, ... 10^1 and 10^-256, ... 10^-1 as
+// bit patterns, one for each bit of the decimal exponent's magnitude from 256
+// down to 1. As doubles they are rounded values (from 10^32 up, and every
+// negative power); the scaling multiplies by these rounded values, as an x87
+// program multiplying by double constants does.
+constexpr DoubleBits kPowersOfTen[] = {
+    0x75154FDD7F73BF3C, 0x5A827748F9301D32, 0x4D384F03E93FF9F5,
+    0x4693B8B5B5056E17, 0x4341C37937E08000, 0x4197D78400000000,
+    0x40C3880000000000, 0x4059000000000000, 0x4024000000000000};
+constexpr DoubleBits kPowersOfTenth[] = {
+    0x0AC8062864AC6F43, 0x255BBA08CF8C979D, 0x32A50FFD44F4A73D,
+    0x3949F623D5A8A733, 0x3C9CD2B297D889BC, 0x3E45798EE2308C3A,
+    0x3F1A36E2EB1C432D, 0x3F847AE147AE147B, 0x3FB999999999999A};
 
 constexpr int kMaxGatheredDigits = 18;
 // Exponent digits are taken only while the exponent so far is below this.
@@ -144,7 +161,7 @@ constexpr std::int32_t kDroppedDigitCap = 1000000;
 
 }  // namespace
 
-double ParseNumber(std::string_view text) {
+DoubleBits ParseNumber(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size() &&
          (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n')) {
@@ -197,37 +214,43 @@ double ParseNumber(std::string_view text) {
     decimal_exponent += exponent_negative ? -exponent : exponent;
   }
 
-  if (digit_count == 0) return 0.0;
-  if (value == 0) return negative ? -0.0 : 0.0;
+  if (digit_count == 0) return 0;
+  if (value == 0) return negative ? kSignBit : 0;
 
   Extended scaled = FromInteger(value);
   if (decimal_exponent >= -kMaxDecimalExponent &&
       decimal_exponent <= kMaxDecimalExponent) {
-    const double* powers = decimal_exponent < 0 ? kPowersOfTenth : kPowersOfTen;
+    const DoubleBits* powers =
+        decimal_exponent < 0 ? kPowersOfTenth : kPowersOfTen;
     const std::int32_t magnitude =
         decimal_exponent < 0 ? -decimal_exponent : decimal_exponent;
     for (int i = 0; i < 9; ++i) {
       if ((magnitude & (std::int32_t{256} >> i)) != 0) {
-        scaled = Multiply(scaled, FromDouble(powers[i]));
+        scaled = Multiply(scaled, FromDoubleBits(powers[i]));
       }
     }
   }
-  return ToDouble(scaled, negative);
+  return ToDoubleBits(scaled, negative);
 }
 
-std::optional<int> ExitLevelFromNumber(double value) {
-  // Every number that rounds into 0..255 lies in [-0.5, 255.5): -0.5 goes to
-  // the even 0, 255.5 to the even 256. NaN fails both comparisons.
-  if (!(value >= -0.5 && value < 255.5)) return std::nullopt;
-  // Truncation towards zero: a value in [-0.5, 0) gives 0 and a negative
-  // fraction, which rounds to that 0. The fraction is exact, since the
-  // fractional part of a double below 256 is itself a double.
-  const int whole = static_cast<int>(value);
-  const double fraction = value - whole;
-  if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) {
-    return whole + 1;
-  }
-  return whole;
+std::optional<int> ExitLevelFromNumber(DoubleBits value) {
+  const int biased_exponent = static_cast<int>((value >> 52) & 0x7FF);
+  // Below 0.5 in magnitude (zero and the subnormals included) every value
+  // rounds to 0, whatever its sign.
+  if (biased_exponent < 1022) return 0;
+  // From 256 up, the infinities and NaN: out of range for either sign.
+  if (biased_exponent > 1030) return std::nullopt;
+  // The magnitude is the 53-bit significand times 2^(biased_exponent -
+  // 1075), so its nearest integer is the significand shifted right by 45 to
+  // 53 bits, rounded on the bits shifted out. Exact: no bit is lost before
+  // the one rounding.
+  const std::uint64_t rounded = ShiftRightRoundingToEven(
+      (value & kFractionMask) | kImplicitBit, 1075 - biased_exponent);
+  // A negative value that rounds to 0 (down to -0.5, the tie going to the
+  // even 0) is 0; any other is out of range.
+  if (rounded == 0) return 0;
+  if ((value & kSignBit) != 0 || rounded > 255) return std::nullopt;
+  return static_cast<int>(rounded);
 }
 
 }  // namespace tavrel

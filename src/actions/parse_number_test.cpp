@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+
+#include "testing/parse_number_reference.hpp"
 
 namespace tavrel {
 namespace {
@@ -192,8 +195,7 @@ TEST(ParseNumberTest, ExactResults) {
       {"-E5", 0x0000000000000000},  // no digit: a plain 0, whatever the sign
   };
   for (const BitsCase& c : cases) {
-    EXPECT_EQ(ToBits(ParseNumber(c.text)), c.bits)
-        << "text \"" << c.text << "\"";
+    EXPECT_EQ(ParseNumber(c.text), c.bits) << "text \"" << c.text << "\"";
   }
 }
 
@@ -207,7 +209,8 @@ TEST(ExitLevelFromNumberTest, RoundsHalfToEvenAndRejectsOutOfRange) {
   const RoundCase cases[] = {
       {0.0, 0},
       {-0.0, 0},
-      {FromBits(1), 0},                   // smallest subnormal
+      {FromBits(1), 0},  // smallest subnormal
+      {-1e-300, 0},
       {FromBits(0x3FDFFFFFFFFFFFFF), 0},  // 0.49999999999999994
       {0.5, 0},
       {FromBits(0x3FE0000000000001), 1},  // just above 0.5
@@ -216,6 +219,7 @@ TEST(ExitLevelFromNumberTest, RoundsHalfToEvenAndRejectsOutOfRange) {
       {2.5, 2},
       {3.5, 4},
       {254.5, 254},
+      {255.0, 255},
       {FromBits(0x406FEFFFFFFFFFFF), 255},  // just below 255.5
       {255.5, std::nullopt},
       {65541.0, std::nullopt},
@@ -227,8 +231,157 @@ TEST(ExitLevelFromNumberTest, RoundsHalfToEvenAndRejectsOutOfRange) {
       {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
   };
   for (const RoundCase& c : cases) {
-    EXPECT_EQ(ExitLevelFromNumber(c.value), c.level)
+    EXPECT_EQ(ExitLevelFromNumber(ToBits(c.value)), c.level)
         << "value bits " << std::hex << ToBits(c.value);
+  }
+}
+
+// Random number texts that reach every branch of the conversion: blanks,
+// signs, mantissas from none to far past the 18 gathered digits, points,
+// halfway fractions, exponents around the limits of 308 and 3276, rubbish
+// after the number, and short texts of random characters.
+class NumberTexts {
+ public:
+  explicit NumberTexts(std::uint64_t seed) : random_(seed) {}
+
+  std::string Next() {
+    switch (Below(10)) {
+      case 0:
+        return Soup();
+      case 1:
+        return Halfway();
+      case 2:
+        return Tiny();
+      default:
+        return Shaped();
+    }
+  }
+
+ private:
+  int Below(int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(random_);
+  }
+  char OneOf(std::string_view chars) { return chars[Below(chars.size())]; }
+  std::string Digits(int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += OneOf("0123456789");
+    return digits;
+  }
+
+  std::string Soup() {
+    std::string text;
+    for (int i = Below(30); i > 0; --i)
+      text += OneOf("0123456789.+-eEdD \t\n\rx");
+    return text;
+  }
+
+  // A whole number and a half, written in one of the ways that give exactly
+  // the tie (or, with a last digit past the 18th, still the tie), or just
+  // beside it.
+  std::string Halfway() {
+    std::string text = (Below(4) == 0 ? "-" : "") + std::to_string(Below(600));
+    switch (Below(4)) {
+      case 0:
+        return text + ".5";
+      case 1:
+        return text + "." + "5" + std::string(Below(20), '0') + Digits(1);
+      case 2:
+        return text + "." + "4" + std::string(Below(20), '9');
+      default:
+        return text + "5e-1";
+    }
+  }
+
+  // A result at the bottom of the range: only a decimal exponent of -308
+  // with a gathered value below 22 gives a subnormal double. Around it, the
+  // exponents -307 and -309 (too small, so unscaled).
+  std::string Tiny() {
+    const std::string zeros(Below(6), '0');
+    const std::string digits = Digits(1 + Below(2));
+    const int exponent =
+        307 + Below(3) - static_cast<int>(zeros.size() + digits.size());
+    return "0." + zeros + digits + "e-" + std::to_string(exponent);
+  }
+
+  std::string Shaped() {
+    std::string text;
+    if (Below(4) == 0) {
+      for (int i = Below(3) + 1; i > 0; --i) text += OneOf(" \t\n");
+    }
+    if (Below(2) == 0) text += OneOf("+-");
+    if (Below(20) == 0) text += OneOf("+- ");
+    // Mantissas of a few digits, of any length to past 18, or of hundreds.
+    const int length = Below(50) == 0  ? 300 + Below(150)
+                       : Below(2) == 0 ? 1 + Below(4)
+                                       : Below(26);
+    std::string mantissa =
+        std::string(Below(4) == 0 ? Below(20) : 0, '0') + Digits(length);
+    if (Below(3) != 0) {
+      mantissa.insert(Below(mantissa.size() + 1), 1, '.');
+      if (Below(20) == 0) mantissa.insert(Below(mantissa.size() + 1), 1, '.');
+    }
+    text += mantissa;
+    if (Below(2) == 0) {
+      text += OneOf("EeDd");
+      if (Below(2) == 0) text += OneOf("+-");
+      const int exponents[] = {Below(30),   290 + Below(40),  300 + Below(160),
+                               Below(4000), 3270 + Below(20), Below(100000)};
+      if (Below(10) != 0) {
+        text += std::string(Below(5) == 0 ? Below(4) : 0, '0') +
+                std::to_string(exponents[Below(6)]);
+      }
+    }
+    if (Below(4) == 0) text += OneOf("x5.eE+- ");
+    return text;
+  }
+
+  std::mt19937_64 random_;
+};
+
+// The integer conversion and rounding against the double code they replaced,
+// on the same texts: the same bits, and the same exit level.
+TEST(ParseNumberTest, SameAsDoubleCodeOnRandomTexts) {
+  NumberTexts texts(20261223);
+  for (int i = 0; i < 300000; ++i) {
+    const std::string text = texts.Next();
+    const double reference = double_reference::ParseNumber(text);
+    const DoubleBits bits = ParseNumber(text);
+    ASSERT_EQ(bits, ToBits(reference)) << "text \"" << text << "\"";
+    ASSERT_EQ(ExitLevelFromNumber(bits),
+              double_reference::ExitLevelFromNumber(reference))
+        << "text \"" << text << "\"";
+  }
+}
+
+testing::AssertionResult RoundsAsDoubleCode(DoubleBits bits) {
+  const std::optional<int> level = ExitLevelFromNumber(bits);
+  const std::optional<int> reference =
+      double_reference::ExitLevelFromNumber(FromBits(bits));
+  if (level == reference) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "value bits " << std::hex << bits << std::dec << ": "
+         << level.value_or(-1) << ", the double code " << reference.value_or(-1)
+         << " (-1: out of range)";
+}
+
+// The rounding against the double code on the values where it can go wrong:
+// every multiple of one half from -2 to 600 and the two doubles either side
+// of it, then random doubles of every kind and random ones from 1/256 to
+// 1024 in magnitude.
+TEST(ExitLevelFromNumberTest, SameAsDoubleCode) {
+  for (int halves = -4; halves <= 1200; ++halves) {
+    const DoubleBits tie = ToBits(halves / 2.0);
+    for (DoubleBits step = 0; step <= 4; ++step) {
+      ASSERT_TRUE(RoundsAsDoubleCode(tie + step - 2));
+    }
+  }
+  std::mt19937_64 random(1225);
+  constexpr DoubleBits kExponentField = DoubleBits{0x7FF} << 52;
+  for (int i = 0; i < 200000; ++i) {
+    const DoubleBits bits = random();
+    ASSERT_TRUE(RoundsAsDoubleCode(bits));
+    const DoubleBits exponent = 1015 + bits % 20;  // 2^-8 to 2^11
+    ASSERT_TRUE(RoundsAsDoubleCode((bits & ~kExponentField) | exponent << 52));
   }
 }
 

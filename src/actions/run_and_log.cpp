@@ -37,6 +37,7 @@ void RunAndLog(RunContext& run, int index, RunForm form) {
   // The line is on the screen and in the log before the child starts, so it
   // stands there even when the child never comes back.
   run.output.ReportLine({"Execute File :", command_text});
+  run.output.FlushLog();
   const std::int64_t code = RunProgram(run.kernel, command_text);
   run.output.ReportLine(
       {"Returned from File :", command_text, " with ERRORCODE ", code});

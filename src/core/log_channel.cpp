@@ -1,91 +1,276 @@
 #include "core/log_channel.hpp"
 
+#include <algorithm>
+#include <optional>
+
 namespace tavrel {
 namespace {
 
 constexpr char kCtrlZ = 26;
-// Runs of the program keep apart by locking one byte far past any real end
-// of the log, never the log's own bytes.
-constexpr std::uint64_t kLockOffset = 0xFFFFFFF0;
-constexpr std::uint64_t kLockLength = 1;
-// The longest a run waits for another run's hold on the log, in
-// milliseconds; then it goes on without the lock.
-constexpr std::uint32_t kLockWaitMilliseconds = 3000;
 constexpr OpenMode kAppendMode{.write = true, .append = true};
+constexpr OpenMode kWriteOnlyMode{
+    .write = true, .append = true, .write_only = true};
+
+// A pending block is written out once it holds this much, or once its
+// first line is this old.
+constexpr std::uint32_t kBlockBytes = std::uint32_t{1} << 20;
+constexpr std::uint32_t kBlockMilliseconds = 1000;
+
+// The end of the log is read in pieces of this size.
+constexpr std::uint32_t kEndPiece = 2048;
+
+// The longest pause between two tries of the lock.
+constexpr std::uint32_t kLongestPause = 16;
+
+// Reads `size` bytes at `offset` whole; false when they cannot be had.
+bool ReadAt(DosKernel& kernel, Handle handle, std::uint64_t offset, char* out,
+            std::size_t size) {
+  if (!kernel
+           .Seek(handle, static_cast<std::int64_t>(offset), SeekOrigin::kStart)
+           .ok()) {
+    return false;
+  }
+  while (size > 0) {
+    const DosResult<std::size_t> read = kernel.Read(handle, out, size);
+    if (!read.ok() || read.value == 0) return false;
+    out += read.value;
+    size -= read.value;
+  }
+  return true;
+}
 
 }  // namespace
 
 void LogChannel::OpenLog(std::string_view name) {
   if (open_) return;
   name = name.substr(0, kernel_.Limits().log_name);
-  DosResult<Handle> opened = kernel_.Open(name, kAppendMode);
-  if (opened.error == DosError::kFileNotFound) {
-    opened = kernel_.CreateNew(name, kAppendMode);
-    // Another run may have created the log in between: use theirs.
-    if (opened.error == DosError::kFileExists) {
-      opened = kernel_.Open(name, kAppendMode);
+  const DosResult<FileKind> kind = kernel_.GetFileKind(name);
+  DosResult<Handle> opened;
+  if (kind.ok() && kind.value == FileKind::kDevice) {
+    // A device or a pipe: written, never read, sized, cut or locked. A
+    // pipe opened for reading too would be its own reader.
+    opened = kernel_.Open(name, kWriteOnlyMode);
+    regular_ = false;
+    readable_ = false;
+  } else {
+    opened = kernel_.Open(name, kAppendMode);
+    readable_ = true;
+    if (opened.error == DosError::kFileNotFound) {
+      opened = kernel_.CreateNew(name, kAppendMode);
+      // Another run may have created the log in between: use theirs.
+      if (opened.error == DosError::kFileExists) {
+        opened = kernel_.Open(name, kAppendMode);
+      }
+    } else if (opened.error == DosError::kAccessDenied) {
+      // A log the user may write but not read.
+      opened = kernel_.Open(name, kWriteOnlyMode);
+      readable_ = false;
     }
+    regular_ = true;
   }
   if (!opened.ok()) return;
   handle_ = opened.value;
   open_ = true;
-  RemoveTrailingCtrlZ();
+  use_lock_ = regular_;
+  end_prepared_ = !regular_;
 }
 
-bool LogChannel::TakeLock() {
+LogChannel::LockAnswer LogChannel::TakeLock() {
   const std::uint32_t start = kernel_.MonotonicMilliseconds();
   std::uint32_t pause = 1;
   for (;;) {
-    const DosError error = kernel_.LockRange(handle_, kLockOffset, kLockLength);
-    if (error != DosError::kLockViolation) return error == DosError::kNone;
-    if (kernel_.MonotonicMilliseconds() - start >= kLockWaitMilliseconds) {
-      return false;
+    const DosError error =
+        kernel_.LockRange(handle_, kLogLockOffset, kLogLockLength);
+    if (error == DosError::kNone) return LockAnswer::kHeld;
+    if (error != DosError::kLockViolation) return LockAnswer::kUnsupported;
+    if (kernel_.MonotonicMilliseconds() - start >= kLogLockWaitMilliseconds) {
+      return LockAnswer::kBusy;
     }
     kernel_.Pause(pause);
-    pause = pause < 16 ? pause * 2 : pause;
+    pause = std::min(pause * 2, kLongestPause);
   }
 }
 
-void LogChannel::RemoveTrailingCtrlZ() {
-  auto last_byte_is_ctrl_z = [this](std::uint64_t end) {
-    char byte = 0;
-    return end > 0 &&
-           kernel_
-               .Seek(handle_, static_cast<std::int64_t>(end - 1),
-                     SeekOrigin::kStart)
-               .ok() &&
-           kernel_.Read(handle_, &byte, 1).value == 1 && byte == kCtrlZ;
-  };
-  DosResult<std::uint64_t> end = kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
-  if (!end.ok() || !last_byte_is_ctrl_z(end.value)) return;
-  // Other runs may be appending to the same log: cut the Ctrl-Z bytes only
-  // while holding the file, and look at the end again once it is held, so
-  // that no line another run has written since is cut away.
-  if (!TakeLock()) return;
-  end = kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
-  if (end.ok()) {
-    std::uint64_t keep = end.value;
-    while (last_byte_is_ctrl_z(keep)) --keep;
-    if (keep != end.value) kernel_.Truncate(handle_, keep);
+bool LogChannel::EndStillCtrlZ(std::uint64_t keep, std::uint64_t scanned_end) {
+  const DosResult<std::uint64_t> end =
+      kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+  if (!end.ok() || end.value < keep) return false;
+  char piece[kEndPiece];
+  for (std::uint64_t at = scanned_end; at < end.value;) {
+    const std::size_t size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kEndPiece, end.value - at));
+    if (!ReadAt(kernel_, handle_, at, piece, size)) return false;
+    if (std::any_of(piece, piece + size, [](char c) { return c != kCtrlZ; })) {
+      return false;
+    }
+    at += size;
   }
-  kernel_.UnlockRange(handle_, kLockOffset, kLockLength);
+  return true;
+}
+
+std::optional<std::uint64_t> LogChannel::PrepareEnd(bool may_cut) {
+  const DosResult<std::uint64_t> end =
+      kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+  if (!end.ok()) return std::nullopt;
+  if (end.value == 0) return end.value;
+  // Read the end in pieces, from the last, until a byte that is not a
+  // Ctrl-Z: the cut goes just after it.
+  char piece[kEndPiece];
+  std::uint64_t keep = 0;
+  char last = kCtrlZ;
+  for (std::uint64_t at = end.value; at > 0;) {
+    const std::size_t size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kEndPiece, at));
+    at -= size;
+    if (!ReadAt(kernel_, handle_, at, piece, size)) return std::nullopt;
+    const char* found = std::find_if(std::make_reverse_iterator(piece + size),
+                                     std::make_reverse_iterator(piece),
+                                     [](char c) { return c != kCtrlZ; })
+                            .base();
+    if (found != piece) {
+      keep = at + static_cast<std::uint64_t>(found - piece);
+      last = found[-1];
+      break;
+    }
+    // Without a cut only the last byte matters.
+    if (!may_cut) break;
+  }
+  if (!may_cut) {
+    // The entry goes after the Ctrl-Z bytes, on a line of its own.
+    line_break_due_ = keep < end.value || last != '\n';
+    return std::nullopt;
+  }
+  // Another program may have appended while the end was read: cut only
+  // what is still Ctrl-Z. This narrows the race with a writer that takes
+  // no lock to the two calls below; nothing on these systems closes it.
+  if (keep < end.value) {
+    if (!EndStillCtrlZ(keep, end.value) ||
+        kernel_.Truncate(handle_, keep) != DosError::kNone) {
+      // The file ends in something else now: start on a line of our own
+      // unless it ends a line.
+      const DosResult<std::uint64_t> now =
+          kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+      char byte = 0;
+      line_break_due_ = !now.ok() || now.value == 0 ||
+                        !ReadAt(kernel_, handle_, now.value - 1, &byte, 1) ||
+                        byte != '\n';
+      return std::nullopt;
+    }
+  }
+  line_break_due_ = keep > 0 && last != '\n';
+  return keep;
+}
+
+template <typename WriteBlockBytes>
+void LogChannel::WriteBlock(WriteBlockBytes write) {
+  LockAnswer lock = LockAnswer::kNotTried;
+  if (use_lock_) {
+    lock = TakeLock();
+    // A lock refused as unsupported, or one that another run held past
+    // the bound, is not asked for again in this entry.
+    if (lock != LockAnswer::kHeld) use_lock_ = false;
+  }
+  std::optional<std::uint64_t> prepared_end;
+  if (!end_prepared_) {
+    end_prepared_ = true;
+    if (readable_) {
+      prepared_end = PrepareEnd(lock == LockAnswer::kHeld ||
+                                lock == LockAnswer::kUnsupported);
+    }
+  }
+  // Where this write begins, so a write cut short can be taken back; only
+  // under the lock, where no other run can append meanwhile.
+  std::optional<std::uint64_t> begin;
+  if (lock == LockAnswer::kHeld) {
+    begin = prepared_end;
+    if (!begin) {
+      const DosResult<std::uint64_t> end =
+          kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+      if (end.ok()) begin = end.value;
+    }
+  }
+  const std::string_view prefix = line_break_due_ ? "\r\n" : "";
+  line_break_due_ = false;
+  const auto [written, complete] = write(prefix);
+  if (!complete) {
+    failed_ = true;
+    if (begin && written > 0) {
+      // Cut back to where this write began, but only when the file ends
+      // where this write left it.
+      const DosResult<std::uint64_t> end =
+          kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+      if (end.ok() && end.value == *begin + written) {
+        kernel_.Truncate(handle_, *begin);
+      }
+    }
+  }
+  if (lock == LockAnswer::kHeld) {
+    kernel_.UnlockRange(handle_, kLogLockOffset, kLogLockLength);
+  }
+}
+
+void LogChannel::Flush() {
+  if (pending_.empty()) return;
+  if (open_ && !failed_) {
+    WriteBlock([this](std::string_view prefix) {
+      const std::size_t size = prefix.size() + pending_.size();
+      const DosResult<std::size_t> written = pending_.WriteTo(handle_, prefix);
+      return std::pair<std::size_t, bool>(
+          written.ok() ? written.value : 0,
+          written.ok() && written.value == size);
+    });
+  }
+  pending_.Clear();
+}
+
+void LogChannel::LinesAdded() {
+  if (pending_.empty()) return;
+  // Lines formed in the block while the log is lost only served the screen.
+  if (!open_ || failed_) {
+    pending_.Clear();
+    return;
+  }
+  if (pending_.size() > kBlockBytes ||
+      kernel_.MonotonicMilliseconds() - pending_since_ > kBlockMilliseconds) {
+    Flush();
+  }
+}
+
+LineBlock& LogChannel::pending() {
+  if (pending_.empty()) pending_since_ = kernel_.MonotonicMilliseconds();
+  return pending_;
+}
+
+void LogChannel::Append(std::string_view line) {
+  if (!open_ || failed_) return;
+  if (pending().Append(line)) {
+    LinesAdded();
+    return;
+  }
+  // No memory for the block: what it holds goes out, then this line.
+  Flush();
+  if (!open_ || failed_) return;
+  WriteBlock([this, line](std::string_view prefix) {
+    std::size_t written = 0;
+    bool complete = true;
+    for (std::string_view part : {prefix, line}) {
+      if (part.empty()) continue;
+      const DosResult<std::size_t> result = kernel_.Write(handle_, part);
+      written += result.ok() ? result.value : 0;
+      if (!result.ok() || result.value < part.size()) {
+        complete = false;
+        break;
+      }
+    }
+    return std::pair<std::size_t, bool>(written, complete);
+  });
 }
 
 void LogChannel::CloseLog() {
+  Flush();
   if (!open_) return;
   kernel_.Close(handle_);
   open_ = false;
-}
-
-void LogChannel::Write(std::string_view bytes) {
-  if (!open_) return;
-  // A run that opens the same log meanwhile cuts the Ctrl-Z bytes off its
-  // end while it holds the file: append only while holding it too, or the
-  // cut could take this line away with them. Where the system cannot lock,
-  // the line is still written.
-  const bool held = TakeLock();
-  kernel_.Write(handle_, bytes);
-  if (held) kernel_.UnlockRange(handle_, kLockOffset, kLockLength);
 }
 
 }  // namespace tavrel

@@ -1,45 +1,104 @@
 // The log file of a run: opened once for appending, closed once at the end.
+//
+// What the log promises, with any number of runs appending to it at once:
+// - Whole entries. A run's lines go in blocks, each one write under one
+//   hold of the log's lock: from the separator up to and including an
+//   "Execute File" line (written out before the child starts), then from
+//   the child's end up to the next child or the end of the entry. A block
+//   open for more than a second, or holding more than 1 MiB, is written
+//   out early, so a run that is stopped leaves its lines up to then.
+// - Whole lines. A write the disk takes only in part is taken back (the
+//   file is cut to where it began), and the run's later log copies are
+//   skipped; an entry never glues onto a line someone left unfinished.
+// - No run waits without limit: the lock is tried for a few seconds at
+//   most, then the run writes without it for the rest of its entry.
+//   The lock is one byte far past any real end of the file, not the data,
+//   so a run that writes without it is never blocked by one that holds it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "core/line_block.hpp"
 #include "platform/dos_kernel.hpp"
 
 namespace tavrel {
 
+// The longest a run waits for the log's lock, in milliseconds.
+inline constexpr std::uint32_t kLogLockWaitMilliseconds = 3000;
+// The byte range the runs sharing a log lock: far past any real end of a
+// log, the same on every host.
+inline constexpr std::uint64_t kLogLockOffset = 0xFFFFFFF0;
+inline constexpr std::uint64_t kLogLockLength = 1;
+
 class LogChannel {
  public:
-  explicit LogChannel(DosKernel& kernel) : kernel_(kernel) {}
+  explicit LogChannel(DosKernel& kernel) : kernel_(kernel), pending_(kernel) {}
   LogChannel(const LogChannel&) = delete;
   LogChannel& operator=(const LogChannel&) = delete;
 
-  // Opens `name` (cut to the kernel's log-name limit) for appending, creating
-  // it as an empty ordinary file when it does not exist, and removes the
-  // Ctrl-Z bytes that end it, so the first new byte lands where they began.
-  // Every later write goes to the end of the file, so runs that share a log
-  // never overwrite each other's lines. A failed open leaves the channel
-  // closed and says nothing.
+  // Opens `name` (cut to the kernel's log-name limit) for appending,
+  // creating it as an empty ordinary file when it does not exist. Every
+  // write goes to the end of the file. Before the first block is written
+  // the Ctrl-Z bytes that end the file are removed, so the first new byte
+  // lands where they began. A log the user may write but not read is
+  // opened for writing only, and so is a device or a pipe (a FIFO with no
+  // reader cannot be opened); neither has Ctrl-Z bytes cut, and a device
+  // is not locked. A failed open leaves the channel closed and says
+  // nothing.
   void OpenLog(std::string_view name);
-  // Closes the channel; nothing is written on closing. A closed channel
-  // stays closed.
+  // Writes out the pending lines and closes the channel; nothing else is
+  // written on closing. A closed channel stays closed.
   void CloseLog();
-  // Hands the bytes to the log in one write, holding the file meanwhile so
-  // that no other run's cutting of Ctrl-Z bytes can take them away. Nothing
-  // happens while the channel is closed; a write that the disk takes only
-  // in part counts as done.
-  void Write(std::string_view bytes);
+
+  // Adds one line (its bytes, line end included) to the pending block,
+  // and writes the block out when it is due. Memory refused for the block
+  // sends the block and then the line out at once.
+  void Append(std::string_view line);
+  // Writes the pending lines out now, as one write under one hold of the
+  // lock (before a child starts, or when the run must end).
+  void Flush();
+
+  // The pending lines, for a caller that forms many lines straight into
+  // them (a listing); it calls LinesAdded() when it is done.
+  LineBlock& pending();
+  void LinesAdded();
 
   bool is_open() const { return open_; }
 
  private:
-  void RemoveTrailingCtrlZ();
-  // Takes the log's lock, trying again while another run holds it, for a
-  // bounded time; false when it was not had.
-  bool TakeLock();
+  enum class LockAnswer { kHeld, kUnsupported, kBusy, kNotTried };
+
+  // Takes the log's lock, trying again while another run holds it, for at
+  // most kLogLockWaitMilliseconds.
+  LockAnswer TakeLock();
+  // Looks at the end of the file once, before the first block: cuts the
+  // trailing Ctrl-Z bytes when `may_cut`, and notes whether the file ends
+  // in an unfinished line. Gives the end of the file after the cut when
+  // it is sure of it (under the lock).
+  std::optional<std::uint64_t> PrepareEnd(bool may_cut);
+  // Just before a cut to `keep`: true when the file still reaches at
+  // least `keep` and everything past `scanned_end` (where the scan began)
+  // is Ctrl-Z too, so the cut takes nothing another program appended.
+  bool EndStillCtrlZ(std::uint64_t keep, std::uint64_t scanned_end);
+  // Writes one block through `write` (given the prefix to put in front of
+  // it, and answering what the disk took of how much): locked where the
+  // log is, taken back when cut short.
+  template <typename WriteBlock>
+  void WriteBlock(WriteBlock write);
 
   DosKernel& kernel_;
+  LineBlock pending_;
+  std::uint32_t pending_since_ = 0;  // MonotonicMilliseconds of its first line
   Handle handle_ = 0;
   bool open_ = false;
+  bool regular_ = false;         // an ordinary file, not a device or pipe
+  bool readable_ = false;        // opened for reading too
+  bool use_lock_ = false;        // lock before writing; off after a refusal
+  bool end_prepared_ = false;    // the Ctrl-Z and line-end step is done
+  bool line_break_due_ = false;  // the file ends in an unfinished line
+  bool failed_ = false;          // a block was cut short: log no more
 };
 
 }  // namespace tavrel

@@ -11,9 +11,12 @@
 namespace tavrel {
 namespace {
 
+const std::string kSeparator = std::string(79, '=') + "\r\n";
+const std::string kDate = "03-02-1992 09:05:07\r\n";
+constexpr const char* kLog = "C:\\TAVREL.LOG";
+
 // The fake machine, noting what the program does to handles other than the
-// screen: "lock", "unlock", and each write's bytes. Locking can be made to
-// fail, as on a system without file sharing.
+// screen: "lock", "unlock", and each write's bytes.
 class RecordingKernel : public FakeKernel {
  public:
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override {
@@ -23,8 +26,7 @@ class RecordingKernel : public FakeKernel {
   DosError LockRange(Handle handle, std::uint64_t offset,
                      std::uint64_t length) override {
     calls.push_back("lock");
-    return lock_fails ? DosError::kInvalidFunction
-                      : FakeKernel::LockRange(handle, offset, length);
+    return FakeKernel::LockRange(handle, offset, length);
   }
   DosError UnlockRange(Handle handle, std::uint64_t offset,
                        std::uint64_t length) override {
@@ -32,32 +34,151 @@ class RecordingKernel : public FakeKernel {
     return FakeKernel::UnlockRange(handle, offset, length);
   }
 
-  bool lock_fails = false;
   std::vector<std::string> calls;
 };
 
-// Another run may cut Ctrl-Z bytes off the end of a shared log at any
-// time, holding the file while it does; each line must go in while this
-// run holds the file, or the cut could take it away.
-TEST(LogChannelTest, EachLineIsAppendedWhileTheFileIsHeld) {
-  RecordingKernel kernel;
-  RunTavrel(kernel, "held");
-  const std::string separator = std::string(79, '=') + "\r\n";
-  const std::string date = "03-02-1992 09:05:07\r\n";
-  EXPECT_EQ(kernel.calls,
-            (std::vector<std::string>{"lock", separator, "unlock",  //
-                                      "lock", date, "unlock",       //
-                                      "lock", "held\r\n", "unlock"}));
+// An entry without a child is one write under one hold of the lock, so
+// runs sharing a log never mix their entries; where the system has no
+// locks it is asked once and the entry still goes in whole.
+TEST(LogChannelTest, AnEntryIsOneWriteUnderOneLock) {
+  for (const bool locks : {true, false}) {
+    RecordingKernel kernel;
+    kernel.SetLocksUnsupported(!locks);
+    RunTavrel(kernel, "held");
+    const std::string entry = kSeparator + kDate + "held\r\n";
+    const std::vector<std::string> expected =
+        locks ? std::vector<std::string>{"lock", entry, "unlock"}
+              : std::vector<std::string>{"lock", entry};
+    EXPECT_EQ(kernel.calls, expected);
+  }
 }
 
-TEST(LogChannelTest, ALogThatCannotBeLockedIsStillWritten) {
+// A child's lines come between two blocks: everything up to the "Execute
+// File" line is in the log before the child starts.
+TEST(LogChannelTest, AChildSplitsTheEntryIntoTwoBlocks) {
   RecordingKernel kernel;
-  kernel.lock_fails = true;
-  RunTavrel(kernel, "unlocked");
-  EXPECT_EQ(kernel.calls.size(), 6u);
-  EXPECT_EQ(kernel.calls.back(), "unlocked\r\n");
-  EXPECT_EQ(kernel.FileContent("C:\\TAVREL.LOG").value_or("<none>").substr(81),
-            "03-02-1992 09:05:07\r\nunlocked\r\n");
+  std::string log_while_running;
+  kernel.RegisterProgram("C:\\JOB.EXE", [&](FakeKernel& k, std::string_view) {
+    log_while_running = k.FileContent(kLog).value_or("");
+    return 3;
+  });
+  RunTavrel(kernel, "night /N:C:\\JOB.EXE");
+  const std::string first = kSeparator + kDate +
+                            "night /N:C:\\JOB.EXE\r\n"
+                            "Execute File :C:\\JOB.EXE\r\n";
+  const std::string second =
+      "Returned from File :C:\\JOB.EXE with ERRORCODE  3 \r\n";
+  EXPECT_EQ(log_while_running, first);
+  EXPECT_EQ(kernel.calls, (std::vector<std::string>{"lock", first, "unlock",
+                                                    "lock", second, "unlock"}));
+}
+
+// Another process holds the lock and never lets go: the run waits for the
+// bound and no longer, writes without the lock, leaves the Ctrl-Z bytes it
+// may not cut (its entry starts on a line of its own after them), and does
+// not wait again for its later blocks.
+TEST(LogChannelTest, ALockHeldTooLongIsWaitedForOnceWithinTheBound) {
+  FakeKernel kernel;
+  kernel.AddFile(kLog, "old\r\n\x1a");
+  kernel.RegisterProgram("C:\\JOB.EXE",
+                         [](FakeKernel&, std::string_view) { return 0; });
+  const Handle other = kernel.Open(kLog, {.write = true}).value;
+  ASSERT_EQ(kernel.LockRange(other, kLogLockOffset, kLogLockLength),
+            DosError::kNone);
+  RunTavrel(kernel, "x /N:C:\\JOB.EXE");
+  EXPECT_GE(kernel.MonotonicMilliseconds(), kLogLockWaitMilliseconds);
+  EXPECT_LT(kernel.MonotonicMilliseconds(), kLogLockWaitMilliseconds + 100)
+      << "waited once";
+  EXPECT_EQ(kernel.FileContent(kLog),
+            "old\r\n\x1a\r\n" + kSeparator + kDate +
+                "x /N:C:\\JOB.EXE\r\n"
+                "Execute File :C:\\JOB.EXE\r\n"
+                "Returned from File :C:\\JOB.EXE with ERRORCODE  0 \r\n");
+  kernel.Close(other);
+}
+
+// Another program may append, taking no lock, while the end of the log is
+// read: the Ctrl-Z bytes are cut only when what follows them is still
+// Ctrl-Z alone, so its line is never cut away.
+TEST(LogChannelTest, TheCtrlZCutKeepsWhatAnotherProgramAppended) {
+  const struct {
+    const char* name;
+    std::string appended;
+    std::string log;
+  } cases[] = {
+      {"a line", "theirs\r\n",
+       "old\r\n\x1a\x1atheirs\r\n" + kSeparator + kDate + "x\r\n"},
+      {"more Ctrl-Z", "\x1a", "old\r\n" + kSeparator + kDate + "x\r\n"},
+  };
+  for (const auto& c : cases) {
+    FakeKernel kernel;
+    kernel.AddFile(kLog, "old\r\n\x1a\x1a");
+    const Handle other =
+        kernel.Open(kLog, {.write = true, .append = true}).value;
+    bool appended = false;
+    kernel.SetReadHook([&] {
+      if (appended) return;
+      appended = true;
+      kernel.Write(other, c.appended);
+    });
+    RunTavrel(kernel, "x");
+    EXPECT_TRUE(appended) << c.name;
+    EXPECT_EQ(kernel.FileContent(kLog), c.log) << c.name;
+    kernel.Close(other);
+  }
+}
+
+// A block the disk takes only in part is taken back, and the rest of the
+// run's log copies are skipped: a "Returned from File" line never lands
+// without its entry. The screen copies go on.
+TEST(LogChannelTest, ABlockCutShortIsTakenBackAndEndsTheLogCopies) {
+  FakeKernel kernel;
+  kernel.AddFile(kLog, "old\r\n");
+  kernel.RegisterProgram("C:\\JOB.EXE", [](FakeKernel& k, std::string_view) {
+    k.SetBytesLeft('C', std::nullopt);  // room again after the first block
+    return 0;
+  });
+  kernel.SetBytesLeft('C', 20);
+  RunTavrel(kernel, "x /N:C:\\JOB.EXE");
+  EXPECT_EQ(kernel.FileContent(kLog), "old\r\n");
+  EXPECT_NE(kernel.screen().find("Returned from File :"), std::string::npos);
+}
+
+// Logs that cannot be read: a device or pipe is written as it is (no lock,
+// no reading, no cut), and a file the user may write but not read is
+// written after its last byte, Ctrl-Z or not.
+TEST(LogChannelTest, LogsThatCannotBeReadAreWrittenAsTheyAre) {
+  for (const bool device : {true, false}) {
+    RecordingKernel kernel;
+    FakeFileOptions options;
+    options.device = device;
+    options.readable = false;
+    kernel.AddFile(kLog, "old\x1a", options);
+    kernel.SetReadHook([] { ADD_FAILURE() << "the log was read"; });
+    RunTavrel(kernel, "x");
+    const std::string entry = kSeparator + kDate + "x\r\n";
+    EXPECT_EQ(kernel.FileContent(kLog), "old\x1a" + entry);
+    const std::vector<std::string> expected =
+        device ? std::vector<std::string>{entry}
+               : std::vector<std::string>{"lock", entry, "unlock"};
+    EXPECT_EQ(kernel.calls, expected);
+  }
+}
+
+// A block open for more than a second is written out at its next line, so
+// a run stopped in a slow service leaves the lines before it.
+TEST(LogChannelTest, ABlockOpenForOverASecondIsWrittenOut) {
+  RecordingKernel kernel;
+  kernel.AddFile("C:\\A.TXT", "a");
+  kernel.SetFindFirstHook([&kernel](int) { kernel.Pause(600); });
+  RunTavrel(kernel, "x /D:C:\\*.TXT /E:2");
+  const std::string first = kSeparator + kDate +
+                            "x /D:C:\\*.TXT /E:2\r\n"
+                            "Files matching :C:\\*.TXT\r\n"
+                            "A.TXT               1 06-14-91 12:00p\r\n";
+  EXPECT_EQ(kernel.calls, (std::vector<std::string>{
+                              "lock", first, "unlock", "lock",
+                              "ERRORLEVEL set on exit is:  2 \r\n", "unlock"}));
 }
 
 }  // namespace

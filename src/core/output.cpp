@@ -25,12 +25,16 @@ void Output::ShowLine(Items items) {
   kernel_.Write(kStandardOutput, FormLine(items));
 }
 
-void Output::LogLine(Items items) { log_.Write(FormLine(items)); }
+void Output::LogLine(Items items) { log_.Append(FormLine(items)); }
 
 void Output::ReportLine(Items items) {
   const std::string line = FormLine(items);
   kernel_.Write(kStandardOutput, line);
-  log_.Write(line);
+  log_.Append(line);
+}
+
+void Output::ShowPendingLines(std::uint32_t from) {
+  log_.pending().WriteLinesTo(kStandardOutput, from);
 }
 
 std::uint8_t EndRun(std::int16_t level) {

@@ -2,11 +2,12 @@
 //
 // A line is a sequence of items followed by carriage return and line feed,
 // on both destinations, whatever the host's own convention. It is formed in
-// memory and handed to each destination in one write, the screen (standard
-// output) first and then the log, so a line is whole on the screen and in
-// the log before anything the program does next, and lines of runs sharing a
-// log stay whole. Failed writes are skipped without a word (the error
-// policy): no failure here stops the run or changes its exit code.
+// memory and shown on the screen (standard output) in one write, before
+// anything the program does next; its log copy joins the run's pending
+// block, which the log channel writes out whole (see log_channel.hpp), so
+// the screen copy always comes first. Failed writes are skipped without a
+// word (the error policy): no failure here stops the run or changes its
+// exit code.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,12 @@ class Output {
   void LogLine(Items items);
   // ShowLine, then LogLine with the same items.
   void ReportLine(Items items);
+  // Shows the log's pending lines from `from` on, in writes of whole lines
+  // (lines a caller formed straight into them, such as a listing).
+  void ShowPendingLines(std::uint32_t from);
+  // Writes the log's pending lines out now: before a child starts, so the
+  // lines up to it are in the log even when it never comes back.
+  void FlushLog() { log_.Flush(); }
 
   LogChannel& log() { return log_; }
 

@@ -1,5 +1,7 @@
 #include "core/program_run.hpp"
 
+#include <new>
+
 #include "actions/switch_dispatch.hpp"
 #include "core/command_line.hpp"
 #include "core/log_header.hpp"
@@ -27,11 +29,29 @@ constexpr std::string_view kUsage[] = {
     "Example: TAVREL Toss the Fido Echomail /r:tossmail.com -100 -a",
 };
 
+// The run in progress, for the end a refused allocation forces on it.
+DosKernel* running_kernel = nullptr;
+LogChannel* running_log = nullptr;
+
+// Memory refused for the run's own fixed-size work (the words, a line)
+// ends the run at once with exit code 255, without a word to any stream;
+// the log keeps every line handed to it so far. (What grows with the
+// disk's contents never comes here: it asks the kernel for its memory and
+// takes a refusal as an answer.)
+void EndRunOutOfMemory() {
+  if (running_log != nullptr) running_log->Flush();
+  running_kernel->EndProcess(255);
+}
+
 }  // namespace
 
 std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail) {
   RunState state;
   LogChannel log(kernel);
+  running_kernel = &kernel;
+  running_log = &log;
+  const std::new_handler saved_handler =
+      std::set_new_handler(&EndRunOutOfMemory);
   Output output(kernel, log);
   ServiceLayer services(kernel);
   RunContext run{kernel, output, services, state};
@@ -50,6 +70,8 @@ std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail) {
     output.ReportLine({"ERRORLEVEL set on exit is: ", state.ExitLevel});
   }
   log.CloseLog();
+  std::set_new_handler(saved_handler);
+  running_log = nullptr;
   return EndRun(state.ExitLevel);
 }
 

@@ -56,7 +56,10 @@ TEST_F(ProgramRunTest, WordsGiveTheEntryWithTheTailAsTyped) {
   EXPECT_EQ(Log(), entry);
 }
 
-TEST_F(ProgramRunTest, EachLineIsOneWriteToTheScreenThenOneToTheLog) {
+// Each line is one write to the screen, at once; the log copies of an
+// entry without a child are one write at the end, so runs sharing a log
+// never mix their entries.
+TEST_F(ProgramRunTest, EachLineIsOneScreenWriteAndTheEntryOneLogWrite) {
   RunTavrel(kernel_, "x");
   std::vector<std::string> order;
   for (const auto& write : kernel_.writes()) {
@@ -65,11 +68,9 @@ TEST_F(ProgramRunTest, EachLineIsOneWriteToTheScreenThenOneToTheLog) {
   const std::vector<std::string> expected = {
       "screen:" + kBanner,
       "screen:" + kSeparator,
-      "TAVREL.LOG:" + kSeparator,
       "screen:02-03-1992 09:05:07\r\n",
-      "TAVREL.LOG:02-03-1992 09:05:07\r\n",
       "screen:x\r\n",
-      "TAVREL.LOG:x\r\n",
+      "TAVREL.LOG:" + kSeparator + "02-03-1992 09:05:07\r\nx\r\n",
   };
   EXPECT_EQ(order, expected);
   EXPECT_EQ(kernel_.open_files(), 0);
@@ -104,19 +105,29 @@ TEST_F(ProgramRunTest, TrailingCtrlZBytesAreWrittenOver) {
       {"only Ctrl-Z", "\x1a\x1a", entry},
       {"none", "old\r\n", "old\r\n" + entry},
       {"empty file", "", entry},
+      {"more than one piece of the end", "old\r\n" + std::string(5000, '\x1a'),
+       "old\r\n" + entry},
+      // An entry never glues onto a line left unfinished.
       {"inside the file",
        "a\x1a"
        "b",
        "a\x1a"
-       "b" +
+       "b\r\n" +
            entry},
+      {"unfinished line before Ctrl-Z", "old\x1a\x1a", "old\r\n" + entry},
   };
-  for (const auto& c : cases) {
-    FakeKernel kernel;
-    kernel.SetClock({1992, 2, 3, 9, 5, 7});
-    kernel.AddFile("C:\\TAVREL.LOG", c.before);
-    RunTavrel(kernel, "x");
-    EXPECT_EQ(kernel.FileContent("C:\\TAVREL.LOG"), c.after) << c.name;
+  // The same where the system refuses to lock (DOS without SHARE): the
+  // cut is made without the lock.
+  for (const bool locks : {true, false}) {
+    for (const auto& c : cases) {
+      FakeKernel kernel;
+      kernel.SetLocksUnsupported(!locks);
+      kernel.SetClock({1992, 2, 3, 9, 5, 7});
+      kernel.AddFile("C:\\TAVREL.LOG", c.before);
+      RunTavrel(kernel, "x");
+      EXPECT_EQ(kernel.FileContent("C:\\TAVREL.LOG"), c.after)
+          << c.name << (locks ? "" : " (no locks)");
+    }
   }
 }
 
@@ -150,10 +161,11 @@ TEST_F(ProgramRunTest, ALogThatCannotBeOpenedLosesOnlyTheLogCopies) {
   }
 }
 
-TEST_F(ProgramRunTest, ADiskThatFillsUpMidLineKeepsWhatFitted) {
+TEST_F(ProgramRunTest, AnEntryTheDiskTakesInPartIsTakenBack) {
+  kernel_.AddFile("C:\\WORK\\TAVREL.LOG", "old\r\n");
   kernel_.SetBytesLeft('C', 79 + 2 + 5);
   EXPECT_EQ(RunTavrel(kernel_, "Nightly run"), 0);
-  EXPECT_EQ(Log(), kSeparator + "02-03");
+  EXPECT_EQ(Log(), "old\r\n");
   EXPECT_EQ(kernel_.screen(),
             kBanner + kSeparator + "02-03-1992 09:05:07\r\nNightly run\r\n");
 }
@@ -189,7 +201,7 @@ TEST_F(ProgramRunTest, LogNameIsCutAtTheSystemLimitOnly) {
 TEST_F(ProgramRunTest, ClosingAClosedLogIsHarmless) {
   LogChannel log(kernel_);
   log.CloseLog();
-  log.Write("lost");
+  log.Append("lost\r\n");
   EXPECT_FALSE(log.is_open());
   EXPECT_EQ(kernel_.writes().size(), 0u);
 }

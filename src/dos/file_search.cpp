@@ -12,13 +12,15 @@ constexpr std::size_t kSizeColumns = 8;
 
 // Runs one guarded search for the files that match `spec`, handing each
 // entry found to `take` until it answers false. The first failure of the
-// search, or a critical error, ends it.
+// search, or a critical error, ends it; false after a critical error.
 template <typename Take>
-void SearchFiles(ServiceLayer& services, std::string_view spec, Take take) {
+bool SearchFiles(ServiceLayer& services, std::string_view spec, bool count_only,
+                 Take take) {
   ServiceGuard guard(services);
-  if (!ToPathText(services, spec)) return;
+  if (!ToPathText(services, spec)) return true;
   DosKernel& kernel = services.kernel;
   SearchRecord& record = services.SearchRecord;
+  record.count_only = count_only;
   std::optional<DosError> result = guard.GuardedDosCall([&] {
     return kernel.FindFirst(services.PathBuffer, kFileSearchAttributes, record);
   });
@@ -28,26 +30,30 @@ void SearchFiles(ServiceLayer& services, std::string_view spec, Take take) {
   // The record keeps the last entry found; a host kernel's open directory
   // is let go now rather than at the next search.
   record.state.reset();
+  return result.has_value();
 }
 
 }  // namespace
 
 std::uint32_t CountMatches(ServiceLayer& services, std::string_view spec) {
   std::uint32_t count = 0;
-  SearchFiles(services, spec, [&count](const SearchRecord&) {
-    ++count;
-    return true;
-  });
-  return count;
+  const bool finished =
+      SearchFiles(services, spec, true, [&count](const SearchRecord&) {
+        ++count;
+        return true;
+      });
+  // A search a critical error broke off counts nothing: a count of what
+  // it saw before would promise entries the listing cannot show.
+  return finished ? count : 0;
 }
 
 void ListMatches(ServiceLayer& services, MatchList& list) {
   std::string entry;
-  SearchFiles(services, list.Spec(), [&](const SearchRecord& record) {
+  SearchFiles(services, list.Spec(), false, [&](const SearchRecord& record) {
     const std::uint32_t slot = list.WrittenCount() + 1;
     // Past the last slot (the directory grew since the count) nothing is
     // written.
-    if (slot > list.SlotCount() || list.Slot(slot).size() < kMatchEntryWidth) {
+    if (slot > list.SlotCount() || list.SlotText().size() < kMatchEntryWidth) {
       return false;
     }
     entry.clear();

@@ -182,7 +182,8 @@ class FileSearchTest : public ::testing::Test {
   // `slot_text`.
   std::vector<std::string> List(std::string_view spec, std::uint32_t count,
                                 std::string_view slot_text = kBlankSlot) {
-    MatchList list;
+    LineBlock lines(kernel_);
+    MatchList list(lines);
     list.Make(spec, count, slot_text);
     ListMatches(services_, list);
     std::vector<std::string> slots;
@@ -262,6 +263,52 @@ TEST_F(FileSearchTest, HiddenAndSystemFilesButNeverTheLabel) {
   EXPECT_EQ(slots[1].substr(0, 13), "COMMAND.COM  ");
   EXPECT_EQ(slots[2], std::string(kBlankSlot));
   EXPECT_EQ(CountMatches(services_, "C:\\*.*"), 2u);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The medium goes away part-way through a search: the count is 0, and a
+// listing keeps the entries it wrote before the error. (The fake's find
+// first takes its entry through find next, so each search's first find
+// next call is its find first.)
+class VanishingKernel : public FakeKernel {
+ public:
+  DosError FindNext(SearchRecord& record) override {
+    if (++finds_next_ == fail_at) {
+      const CriticalErrorVector vector = GetCriticalErrorVector();
+      if (vector.handler != nullptr) vector.handler(vector.context);
+      return DosError::kNotReady;
+    }
+    return FakeKernel::FindNext(record);
+  }
+
+  int fail_at = 0;
+
+ private:
+  int finds_next_ = 0;
+};
+
+TEST(FileSearchCriticalErrorTest, ASearchBrokenOffCountsNothing) {
+  VanishingKernel kernel;
+  for (const char* name : {"C:\\A.TXT", "C:\\B.TXT", "C:\\C.TXT"}) {
+    kernel.AddFile(name, "x");
+  }
+  ServiceLayer services(kernel);
+  kernel.fail_at = 2;
+  EXPECT_EQ(CountMatches(services, "C:\\*.TXT"), 0u);
+
+  kernel.fail_at = 4;  // the listing's first find next after its first
+  LineBlock lines(kernel);
+  MatchList list(lines);
+  list.Make("C:\\*.TXT", 3);
+  ListMatches(services, list);
+  EXPECT_EQ(list.WrittenCount(), 1u);
+  EXPECT_EQ(list.Slot(1).substr(0, 6), "A.TXT ");
+  EXPECT_EQ(kernel.system_prompts(), 0);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "core/line_block.hpp"
 
 namespace tavrel {
 
@@ -19,57 +20,57 @@ static_assert(kBlankSlot.size() == kMatchEntryWidth);
 
 // A list of texts numbered from 0: element 0 the file specification, then
 // the slots, which a listing fills with one entry each, from slot 1 on, one
-// after another. A slot not yet written holds the text the list was made
-// with. Written slots lie one after another in large blocks of text, with a
-// 4-byte end offset each, so a list costs little more than its text however
-// many slots it has, and reading the slots in order is cheap.
+// after another. The slots are held as lines (each followed by CR LF) in a
+// LineBlock, from the end it had when the list was made: a listing forms
+// its lines once, where they are written from, and a slot costs its text
+// and its line end alone.
 //
-// A list never takes more memory than its budget (the text blocks and the
-// offsets together). Make gives it no more slots than the budget holds at
-// the DOS width, and a write that would go over the budget ends the list
-// before that slot: the list then holds the entries that fitted, in order,
-// and nothing after them. This is the listing's answer to memory running
-// out (the build has no exceptions, so nothing waits for an allocation to
-// fail); the default budget is far above any real directory.
+// Memory for the slots comes through the kernel and may be refused: the
+// list then ends before the slot that did not fit, and holds the entries
+// that fitted, in order.
 class MatchList {
  public:
-  static constexpr std::uint32_t kDefaultBudget = std::uint32_t{64} << 20;
+  // The slots become lines of `lines`, after what it holds now.
+  explicit MatchList(LineBlock& lines) : lines_(lines) {}
 
-  explicit MatchList(std::uint32_t budget = kDefaultBudget) : budget_(budget) {}
-
-  // Element 0 becomes `spec`, followed by `count` slots (fewer when the
-  // budget cannot hold them), each holding `slot_text`.
+  // Element 0 becomes `spec`, followed by `count` slots, each holding
+  // `slot_text` until it is written.
   void Make(std::string_view spec, std::uint32_t count,
             std::string_view slot_text = kBlankSlot);
 
   std::string_view Spec() const { return spec_; }
   std::uint32_t SlotCount() const { return slot_count_; }
-  // The text of slot `slot`, 1 to SlotCount(); empty for any other number.
-  std::string_view Slot(std::uint32_t slot) const;
+  // What a slot not yet written holds.
+  std::string_view SlotText() const { return slot_text_; }
   // The slots written so far; the next write goes to the slot after them.
-  std::uint32_t WrittenCount() const {
-    return static_cast<std::uint32_t>(ends_.size());
-  }
+  std::uint32_t WrittenCount() const { return written_; }
+  // True once memory for a slot was refused.
+  bool refused() const { return refused_; }
 
   // Writes `entry` over the first kMatchEntryWidth characters of the next
-  // slot; the characters after them stay after the entry, so a wider entry
-  // widens that slot alone. False when there is no next slot, or when the
-  // budget cannot take the text: the list then ends before that slot.
+  // slot; the characters of the slot text after them stay after the
+  // entry, so a wider entry widens that slot alone. False when there is no
+  // next slot, or when the memory for it is refused.
   bool WriteNext(std::string_view entry);
+  // Adds the lines of the slots not written, each holding the slot text,
+  // while memory lasts. Gives the number of slots that are not held (0
+  // when the whole list is in the lines).
+  std::uint32_t Finish();
+
+  // Slot `slot` (1 to SlotCount()) read back as it stands; empty for any
+  // other number and for a slot memory did not hold. Reads the lines from
+  // the first: for checks, not for listing.
+  std::string Slot(std::uint32_t slot) const;
 
  private:
-  bool AddBlock(std::size_t needed);
-
-  std::uint32_t budget_;
-  std::uint32_t charged_ = 0;  // bytes of blocks and offsets held
+  LineBlock& lines_;
+  std::uint32_t start_ = 0;  // where the list's lines begin in `lines_`
   std::string spec_;
   std::string slot_text_;
   std::uint32_t slot_count_ = 0;
-  std::vector<std::string> blocks_;
-  // The first written slot (from 0) in each block.
-  std::vector<std::uint32_t> block_first_;
-  // For each written slot, where its text ends in its block.
-  std::vector<std::uint32_t> ends_;
+  std::uint32_t written_ = 0;
+  std::uint32_t held_ = 0;  // slot lines in `lines_`, written or not
+  bool refused_ = false;
 };
 
 }  // namespace tavrel

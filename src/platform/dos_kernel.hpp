@@ -137,6 +137,12 @@ struct SearchRecord {
   // The calendar year when the date word cannot hold it (a host file dated
   // before 1980 or after 2107); the year bits of `date` are then 0.
   std::optional<std::uint16_t> host_year;
+  // Set by the caller before find first when it only counts the entries:
+  // a kernel may then leave the size, date, time and read-only bit as they
+  // are where finding them costs more (a host needs no status call for an
+  // entry whose kind the directory read already gives). Which entries are
+  // found never depends on it.
+  bool count_only = false;
 };
 
 // What a critical-error handler answers the system.

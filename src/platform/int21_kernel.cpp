@@ -22,8 +22,10 @@ constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kTickCountOffset = 0x006C;
 // The BIOS tick count wraps at midnight after 1800B0h ticks.
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
-// The handler the guard installed, called by the interrupt 24h entry.
+// The handler the guard installed, called by the interrupt 24h entry, and
+// whether it has been called since it was installed.
 CriticalErrorVector installed_vector;
+bool critical_error_answered = false;
 
 // The current drive, 1 for A.
 std::uint8_t CurrentDriveNumber() {
@@ -75,10 +77,15 @@ DosError LockCall(Handle handle, std::uint8_t function, std::uint64_t offset,
 extern "C" __attribute__((regparm(0), used)) std::uint8_t TavrelCriticalError(
     std::uint32_t flags) {
   constexpr std::uint32_t kIgnoreAllowed = 0x20;
+  // The handler's answer once. A service gives up at its first critical
+  // error, and a DOS kernel may raise the same one again and again after an
+  // Ignore (FreeDOS does, for a drive without a diskette): every later one
+  // is failed, so the call always comes back.
   CriticalErrorAnswer answer = CriticalErrorAnswer::kFail;
-  if (installed_vector.handler != nullptr) {
+  if (installed_vector.handler != nullptr && !critical_error_answered) {
     answer = installed_vector.handler(installed_vector.context);
   }
+  critical_error_answered = true;
   if (answer == CriticalErrorAnswer::kIgnore && (flags & kIgnoreAllowed) == 0) {
     answer = CriticalErrorAnswer::kFail;
   }
@@ -133,8 +140,8 @@ DosResult<Handle> Int21Kernel::Open(std::string_view path, OpenMode mode) {
   if (!name.fits()) return {DosError::kPathNotFound, 0};
   ClaimDriveOf(path);
   Registers in;
-  // Read only, or read and write; other programs may share the file.
-  in.ax = mode.write ? 0x3D42 : 0x3D40;
+  // Read only, write only or both; other programs may share the file.
+  in.ax = !mode.write ? 0x3D40 : mode.write_only ? 0x3D41 : 0x3D42;
   in.dx = Offset(name.text());
   return OpenedHandle(Int21(in), mode, append_handles_);
 }
@@ -351,6 +358,7 @@ CriticalErrorVector Int21Kernel::GetCriticalErrorVector() {
 
 void Int21Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
   installed_vector = vector;
+  critical_error_answered = false;
   if (vector.handler != nullptr && !handler_installed_) {
     // Keep the system's handler (function 35h) and put our entry in its
     // place (function 25h).

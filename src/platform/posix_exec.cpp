@@ -68,14 +68,35 @@ DosError StartError(int error_number, const std::string& host_path) {
   }
 }
 
-// While a child runs, an interrupt or quit key at the terminal is meant for
-// the child: this process ignores SIGINT and SIGQUIT until the child has
-// ended, so it can still log how the child ended (as system() does). An
-// ignored SIGCHLD would make the system reap the child unseen, so it is
-// given its default action meanwhile. Everything is put back on leaving.
+// The child being waited for, for the handler that passes a signal on.
+volatile sig_atomic_t running_child = 0;
+// A signal to pass on that came when there was no child to take it.
+volatile sig_atomic_t signal_unclaimed = 0;
+
+void PassOnToChild(int signal_number) {
+  const pid_t child = running_child;
+  if (child > 0) {
+    ::kill(child, signal_number);
+  } else {
+    signal_unclaimed = signal_number;
+  }
+}
+
+// While a child runs:
+// - An interrupt or quit key at the terminal is meant for the child: this
+//   process ignores SIGINT and SIGQUIT until the child has ended, so it can
+//   still log how the child ended (as system() does).
+// - A request to end (SIGTERM, SIGHUP) is passed on to the child, and this
+//   process waits for it and logs its end; the child would otherwise run on
+//   orphaned, and the entry lose its last line. A signal the caller had
+//   ignored stays ignored.
+// - An ignored SIGCHLD would make the system reap the child unseen, so it
+//   is given its default action meanwhile.
+// Everything is put back on leaving. The child starts with the signal mask
+// and the dispositions the caller gave this process.
 class ChildSignals {
  public:
-  ChildSignals() {
+  explicit ChildSignals(const CallerSignals& caller) : caller_(caller) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigemptyset(&ignore.sa_mask);
@@ -88,30 +109,73 @@ class ChildSignals {
       ::sigemptyset(&standard.sa_mask);
       ::sigaction(SIGCHLD, &standard, nullptr);
     }
+    // Held back until the child's number is known, so none is lost.
+    sigset_t pass_on;
+    ::sigemptyset(&pass_on);
+    ::sigaddset(&pass_on, SIGTERM);
+    ::sigaddset(&pass_on, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &pass_on, &saved_mask_);
+    struct sigaction forward {};
+    forward.sa_handler = &PassOnToChild;
+    ::sigemptyset(&forward.sa_mask);
+    for (int i = 0; i < 2; ++i) {
+      ::sigaction(kPassedOn[i], nullptr, &saved_pass_on_[i]);
+      if (saved_pass_on_[i].sa_handler != SIG_IGN) {
+        ::sigaction(kPassedOn[i], &forward, nullptr);
+      }
+    }
+    signal_unclaimed = 0;
   }
   ~ChildSignals() {
+    running_child = 0;
     ::sigaction(SIGINT, &saved_interrupt_, nullptr);
     ::sigaction(SIGQUIT, &saved_quit_, nullptr);
     ::sigaction(SIGCHLD, &saved_child_, nullptr);
+    for (int i = 0; i < 2; ++i) {
+      ::sigaction(kPassedOn[i], &saved_pass_on_[i], nullptr);
+    }
+    ::sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    // One that came with no child to take it is this process's own.
+    if (signal_unclaimed != 0) ::raise(signal_unclaimed);
   }
   ChildSignals(const ChildSignals&) = delete;
   ChildSignals& operator=(const ChildSignals&) = delete;
 
-  // The signals the child must get with their default action: SIGPIPE and
-  // SIGXFSZ, which this process ignores for itself, and SIGINT and SIGQUIT
-  // unless they were already ignored when this process was started.
+  // From now on signals to pass on go to `child`.
+  void Started(pid_t child) {
+    running_child = child;
+    ::sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+  }
+
+  // The signal mask the child starts with: the caller's.
+  const sigset_t& ChildMask() const { return saved_mask_; }
+
+  // The signals the child must get with their default action: those this
+  // process ignores or handles for itself, unless the caller had them
+  // ignored already (an ignored signal stays ignored through exec).
   void ChildDefaults(sigset_t& set) const {
     ::sigemptyset(&set);
-    ::sigaddset(&set, SIGPIPE);
-    ::sigaddset(&set, SIGXFSZ);
+    if (!caller_.pipe_ignored) ::sigaddset(&set, SIGPIPE);
+    if (!caller_.file_size_ignored) ::sigaddset(&set, SIGXFSZ);
     if (saved_interrupt_.sa_handler != SIG_IGN) ::sigaddset(&set, SIGINT);
     if (saved_quit_.sa_handler != SIG_IGN) ::sigaddset(&set, SIGQUIT);
+    if (saved_child_.sa_handler == SIG_IGN) ::sigaddset(&set, SIGCHLD);
+    for (int i = 0; i < 2; ++i) {
+      if (saved_pass_on_[i].sa_handler != SIG_IGN) {
+        ::sigaddset(&set, kPassedOn[i]);
+      }
+    }
   }
 
  private:
+  static constexpr int kPassedOn[2] = {SIGTERM, SIGHUP};
+
+  const CallerSignals& caller_;
   struct sigaction saved_interrupt_ {};
   struct sigaction saved_quit_ {};
   struct sigaction saved_child_ {};
+  struct sigaction saved_pass_on_[2]{};
+  sigset_t saved_mask_{};
 };
 
 // The exit status of a child as the program reports it: the code it gave,
@@ -142,17 +206,15 @@ DosResult<std::int64_t> PosixKernel::Exec(std::string_view program_name,
   }
   argv.push_back(nullptr);
 
-  ChildSignals signals;
+  ChildSignals signals(caller_signals_);
   posix_spawnattr_t attributes;
   if (::posix_spawnattr_init(&attributes) != 0) {
     return {DosError::kNotEnoughMemory, 0};
   }
   sigset_t defaults;
   signals.ChildDefaults(defaults);
-  sigset_t no_signals;
-  ::sigemptyset(&no_signals);
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  ::posix_spawnattr_setsigmask(&attributes, &no_signals);
+  ::posix_spawnattr_setsigmask(&attributes, &signals.ChildMask());
   ::posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
@@ -164,6 +226,7 @@ DosResult<std::int64_t> PosixKernel::Exec(std::string_view program_name,
                                     &attributes, argv.data(), environ);
   ::posix_spawnattr_destroy(&attributes);
   if (started != 0) return {StartError(started, *host_path), 0};
+  signals.Started(child);
 
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {

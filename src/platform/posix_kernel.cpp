@@ -27,11 +27,12 @@ int OpenFlags(OpenMode mode) {
   const int access = !mode.write       ? O_RDONLY
                      : mode.write_only ? O_WRONLY
                                        : O_RDWR;
-  // Non-blocking while opening: a FIFO opened for writing with no reader
-  // then fails at once (ENXIO) instead of waiting for one, and no open
-  // waits on a device. Writes block again once it is open.
-  int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int flags = access | O_CLOEXEC | O_NOCTTY;
   if (mode.append) flags |= O_APPEND;
+  // A write-only open is how devices and pipes are opened: non-blocking
+  // while opening, so that a FIFO with no reader fails at once (ENXIO)
+  // instead of waiting for one. Writes block again once it is open.
+  if (mode.write && mode.write_only) flags |= O_NONBLOCK;
   return flags;
 }
 
@@ -43,7 +44,9 @@ DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
     fd = ::open(host->c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {DosErrorFromErrno(errno), 0};
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if ((flags & O_NONBLOCK) != 0) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   if (fd <= 2) {
     // A standard descriptor that was closed and could not be given
     // /dev/null at start (there is none in some containers) must stay
@@ -144,10 +147,13 @@ PosixKernel::PosixKernel() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   ::sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, nullptr);
+  struct sigaction before {};
+  ::sigaction(SIGPIPE, &ignore, &before);
+  caller_signals_.pipe_ignored = before.sa_handler == SIG_IGN;
   // A write past the file size limit (ulimit -f) then fails like one on a
   // full disk instead of ending the run.
-  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  caller_signals_.file_size_ignored = before.sa_handler == SIG_IGN;
 }
 
 DosResult<std::size_t> PosixKernel::Write(Handle handle,

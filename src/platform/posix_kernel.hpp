@@ -10,6 +10,13 @@
 
 namespace tavrel {
 
+// Which of the signals this process ignores for itself the caller had
+// ignored already: a child gets the caller's dispositions back.
+struct CallerSignals {
+  bool pipe_ignored = false;
+  bool file_size_ignored = false;
+};
+
 class PosixKernel : public HostKernel {
  public:
   // Makes sure descriptors 0 to 2 are open (a closed one is opened on
@@ -62,6 +69,7 @@ class PosixKernel : public HostKernel {
 
  private:
   CriticalErrorVector vector_;
+  CallerSignals caller_signals_;
 };
 
 // The DOS error code that fits a host errno value.

@@ -53,7 +53,7 @@ TEST_F(PosixKernelTest, LogChannelCutsTrailingCtrlZAndKeepsTheRest) {
   LogChannel log(kernel_);
   log.OpenLog(dir_.Path("tavrel.log"));
   ASSERT_TRUE(log.is_open());
-  log.Write("new\r\n");
+  log.Append("new\r\n");
   log.CloseLog();
   EXPECT_EQ(dir_.ReadFile("tavrel.log"), "old\r\nnew\r\n");
 }
@@ -66,9 +66,9 @@ TEST_F(PosixKernelTest, DosPathsMapToHostPathsAndLongNamesStayWhole) {
   LogChannel log(kernel_);
   log.OpenLog(dos_path + "\\" + name + ".log");
   ASSERT_TRUE(log.is_open());
-  log.Write("x");
+  log.Append("x\r\n");
   log.CloseLog();
-  EXPECT_EQ(dir_.ReadFile(name + ".log"), "x");
+  EXPECT_EQ(dir_.ReadFile(name + ".log"), "x\r\n");
   EXPECT_EQ(kernel_.Limits().log_name, KernelLimits::kNoLimit);
 }
 

@@ -97,14 +97,27 @@ void SetDateAndTime(time_t modified, SearchRecord& record) {
 // What one directory entry gives the search.
 enum class EntryOutcome { kFound, kSkipped, kDeviceError };
 
-EntryOutcome DescribeEntry(const PosixSearch& search, const char* name,
+EntryOutcome DescribeEntry(const PosixSearch& search, const dirent& entry,
                            SearchRecord& record) {
+  const char* name = entry.d_name;
   const std::string_view name_view(name);
   if (search.is_root() && IsDotEntry(name_view)) return EntryOutcome::kSkipped;
   // The name first: it costs no system call, and most entries of a large
   // directory fail it.
   if (!MatchesWildcard(search.pattern(), name_view)) {
     return EntryOutcome::kSkipped;
+  }
+  const bool hidden = name_view.front() == '.' && !IsDotEntry(name_view);
+  // A count needs only whether the entry is found, and for a regular file
+  // or a directory the directory read already says so (the read-only bit
+  // never decides it); links and unknown kinds are looked at as usual.
+  if (record.count_only && (entry.d_type == DT_REG || entry.d_type == DT_DIR)) {
+    std::uint8_t attribute = hidden ? kAttrHidden : 0;
+    if (entry.d_type == DT_DIR) attribute |= kAttrDirectory;
+    if (!SearchFinds(attribute, search.mask())) return EntryOutcome::kSkipped;
+    record.attribute = attribute;
+    record.name.assign(name_view);
+    return EntryOutcome::kFound;
   }
   struct stat status {};
   // Follows symbolic links; one that leads nowhere (or an entry removed
@@ -119,9 +132,7 @@ EntryOutcome DescribeEntry(const PosixSearch& search, const char* name,
   } else if (!S_ISREG(status.st_mode)) {
     return EntryOutcome::kSkipped;
   }
-  if (name_view.front() == '.' && !IsDotEntry(name_view)) {
-    attribute |= kAttrHidden;
-  }
+  if (hidden) attribute |= kAttrHidden;
   if ((status.st_mode & S_IWUSR) == 0) attribute |= kAttrReadOnly;
   if (!SearchFinds(attribute, search.mask())) return EntryOutcome::kSkipped;
   record.attribute = attribute;
@@ -206,7 +217,7 @@ DosError PosixKernel::FindNext(SearchRecord& record) {
       if (IsDeviceError(error)) RaiseCriticalError();
       return DosErrorFromErrno(error);
     }
-    switch (DescribeEntry(*search, entry->d_name, record)) {
+    switch (DescribeEntry(*search, *entry, record)) {
       case EntryOutcome::kFound:
         return DosError::kNone;
       case EntryOutcome::kSkipped:

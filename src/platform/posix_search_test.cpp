@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/file_search.hpp"
 #include "platform/posix_kernel.hpp"
 #include "testing/fake_kernel.hpp"
 #include "testing/temp_dir.hpp"
@@ -234,6 +235,36 @@ TEST_F(PosixSearchTest, ASearchHoldsOneDirectoryUntilItEnds) {
   EXPECT_EQ(kernel_.FindNext(record), DosError::kNoMoreFiles);
   EXPECT_EQ(OpenDescriptors(), before) << "released at the end";
   EXPECT_EQ(kernel_.FindNext(record), DosError::kNoMoreFiles);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A count that takes each entry's kind from the directory read finds
+// exactly the entries the listing finds: files, hidden files and links to
+// files; never directories, links to them or to nothing, nor FIFOs.
+TEST(PosixCountTest, TheCountFindsWhatTheListingFinds) {
+  TempDir dir;
+  dir.WriteFile("plain.txt", "p");
+  dir.WriteFile(".hidden", "h");
+  dir.MakeDirectory("sub");
+  ASSERT_EQ(::symlink("plain.txt", dir.Path("to_file").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", dir.Path("to_dir").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.Path("to_nothing").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  PosixKernel kernel;
+  ServiceLayer services(kernel);
+  const std::string spec = dir.path() + "/*";
+  const std::uint32_t count = CountMatches(services, spec);
+  LineBlock lines(kernel);
+  MatchList list(lines);
+  list.Make(spec, count + 5);
+  ListMatches(services, list);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(list.WrittenCount(), count);
 }
 
 }  // namespace

@@ -196,10 +196,11 @@ TEST_F(Win32KernelTest, LogChannelWritesOverTrailingCtrlZ) {
       {"old\r\n\x1a", "old\r\nnew\r\n"},
       {"old\r\n\x1a\x1a\x1a", "old\r\nnew\r\n"},
       {"\x1a\x1a", "new\r\n"},
+      // An unfinished last line gets a line end before the new one.
       {"a\x1a"
        "b",
        "a\x1a"
-       "bnew\r\n"},
+       "b\r\nnew\r\n"},
       {"", "new\r\n"},
   };
   for (const Case& c : cases) {
@@ -207,10 +208,42 @@ TEST_F(Win32KernelTest, LogChannelWritesOverTrailingCtrlZ) {
     LogChannel log(kernel_);
     log.OpenLog(path);
     ASSERT_TRUE(log.is_open());
-    log.Write("new\r\n");
+    log.Append("new\r\n");
     log.CloseLog();
     EXPECT_EQ(dir_.ReadFile("run.log"), c.after) << c.before;
   }
+}
+
+// The system's locks are mandatory: the log's lock, far past its end,
+// keeps a second holder out at once (no waiting) and never blocks a write
+// through another handle, such as that of a run that gave up waiting.
+TEST_F(Win32KernelTest, TheLogLockIsExclusiveAndBlocksNoWrite) {
+  const std::string path = dir_.WriteFile("run.log", "old\r\n");
+  const Handle first = kernel_.Open(path, kAppend).value;
+  const Handle second = kernel_.Open(path, kAppend).value;
+  ASSERT_EQ(kernel_.LockRange(first, kLogLockOffset, kLogLockLength),
+            DosError::kNone);
+  EXPECT_EQ(kernel_.LockRange(second, kLogLockOffset, kLogLockLength),
+            DosError::kLockViolation);
+  EXPECT_EQ(kernel_.Write(second, "new\r\n").value, 5u);
+  EXPECT_EQ(kernel_.UnlockRange(first, kLogLockOffset, kLogLockLength),
+            DosError::kNone);
+  EXPECT_EQ(kernel_.LockRange(second, kLogLockOffset, kLogLockLength),
+            DosError::kNone);
+  kernel_.Close(first);
+  kernel_.Close(second);
+  EXPECT_EQ(dir_.ReadFile("run.log"), "old\r\nnew\r\n");
+}
+
+TEST_F(Win32KernelTest, FileKinds) {
+  const std::string file = dir_.WriteFile("there.txt", "x");
+  dir_.MakeDirectory("sub");
+  EXPECT_EQ(kernel_.GetFileKind(file).value, FileKind::kRegular);
+  EXPECT_EQ(kernel_.GetFileKind(dir_.Path("sub")).value, FileKind::kDirectory);
+  EXPECT_EQ(kernel_.GetFileKind("NUL").value, FileKind::kDevice);
+  EXPECT_EQ(kernel_.GetFileKind("\\\\.\\pipe\\none").value,
+            FileKind::kDevice);
+  EXPECT_FALSE(kernel_.GetFileKind(dir_.Path("missing.txt")).ok());
 }
 
 TEST_F(Win32KernelTest, OpenAndCreateReportDosErrors) {

@@ -274,6 +274,8 @@ void FakeKernel::AddFile(std::string_view path, std::string_view content,
   node->date = options.date;
   node->time = options.time;
   node->size = options.size;
+  node->device = options.device;
+  node->readable = options.readable;
   node->content.assign(content);
 }
 
@@ -512,6 +514,7 @@ DosResult<std::size_t> FakeKernel::Read(Handle handle, char* buffer,
   std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(file->position),
               count, buffer);
   file->position += count;
+  if (read_hook_) read_hook_();
   return {DosError::kNone, count};
 }
 
@@ -535,7 +538,13 @@ DosError FakeKernel::Truncate(Handle handle, std::uint64_t size) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
   if (!file->mode.write) return DosError::kAccessDenied;
-  if (size < file->node->content.size()) file->node->content.resize(size);
+  std::string& content = file->node->content;
+  if (size < content.size()) {
+    // The bytes cut off are free space again.
+    std::optional<std::uint64_t>& left = drives_[file->drive]->bytes_left;
+    if (left) *left += content.size() - size;
+    content.resize(size);
+  }
   return DosError::kNone;
 }
 

@@ -100,6 +100,9 @@ class FakeKernel : public HostKernel {
   void SetLocksUnsupported(bool unsupported) {
     locks_unsupported_ = unsupported;
   }
+  // Called after every read from a file: lets a test act as another
+  // program that writes meanwhile.
+  void SetReadHook(std::function<void()> hook) { read_hook_ = std::move(hook); }
   // Called at every find first with its number (1, 2, ...), before the
   // search looks at the directory; lets a test change it between searches.
   void SetFindFirstHook(std::function<void(int)> hook) {
@@ -205,6 +208,7 @@ class FakeKernel : public HostKernel {
   std::vector<RegisteredProgram> programs_;
   std::vector<ExecCall> exec_calls_;
   std::function<void(int)> find_first_hook_;
+  std::function<void()> read_hook_;
   int find_first_calls_ = 0;
 };
 

@@ -4,6 +4,7 @@
 // checks the exact bytes that remain on the screen and in the log, and the
 // exit code.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -19,9 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/log_channel.hpp"
 #include "date_line.hpp"
 #include "run_binary.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {
@@ -119,26 +123,24 @@ class FullFileSystemTest : public LogFaultTest {
   bool mounted_ = false;
 };
 
-TEST_F(FullFileSystemTest, LogHoldsWhatFittedAndTheRunGoesOn) {
-  const std::string before(4000, 'x');
+// An entry the disk takes only in part is taken back whole: the log keeps
+// whole lines, so a later entry starts cleanly on a line of its own.
+TEST_F(FullFileSystemTest, AnEntryCutShortIsTakenBackAndTheRunGoesOn) {
+  const std::string before = std::string(3998, 'x') + "\r\n";
   dir_.WriteFile("small/tavrel.log", before);
   RunOptions options;
   options.working_directory = mount_point_;
   const RunResult result = Run(options);
   EXPECT_EQ(result.exit_code, 7);
   EXPECT_EQ(MaskDates(result.output), FullScreen());
+  EXPECT_EQ(ReadHostFile(mount_point_ + "/tavrel.log"), before);
 
-  const std::string log = ReadHostFile(mount_point_ + "/tavrel.log");
-  ASSERT_EQ(log.size(), 4096u);
-  EXPECT_EQ(log.substr(0, 4000), before);
-  // 96 bytes fitted: the separator line and 15 bytes of the date line.
-  EXPECT_EQ(log.substr(4000, kSeparator.size()), kSeparator);
-  EXPECT_TRUE(IsDateLine(log.substr(4081) + "0:00")) << log.substr(4081);
-
+  // With room again, the next entry follows the last whole line.
+  dir_.WriteFile("small/tavrel.log", "old\r\n");
   const RunResult again = Run(options);
   EXPECT_EQ(again.exit_code, 7);
-  EXPECT_EQ(MaskDates(again.output), FullScreen());
-  EXPECT_EQ(ReadHostFile(mount_point_ + "/tavrel.log"), log);
+  EXPECT_EQ(MaskDates(ReadHostFile(mount_point_ + "/tavrel.log")),
+            "old\r\n" + Entry(kTail, {kExitLine}));
 }
 
 TEST_F(LogFaultTest, LogThatIsADirectoryIsLeftAlone) {
@@ -213,13 +215,13 @@ TEST_F(LogFaultTest, FileSizeLimitIsAFullDisk) {
     const struct rlimit limit = {kLimit, kLimit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
   };
-  const std::string before(1020, 'x');
+  const std::string before = std::string(1018, 'x') + "\r\n";
   dir_.WriteFile("tavrel.log", before);
   const RunResult result = Run(options);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, 7);
   EXPECT_EQ(MaskDates(result.output), FullScreen());
-  EXPECT_EQ(Log(), before + kSeparator.substr(0, 4));
+  EXPECT_EQ(Log(), before) << "the entry that did not fit is taken back";
 
   // The screen is a file under the same limit, and the child fills it.
   ::unlink(dir_.Path("tavrel.log").c_str());
@@ -238,6 +240,141 @@ TEST_F(LogFaultTest, FileSizeLimitIsAFullDisk) {
                    "Returned from File :" + command + " with ERRORCODE " + code,
                    "ERRORLEVEL set on exit is: " + code}));
   EXPECT_EQ(dir_.ReadFile("screen").size(), kLimit);
+}
+
+// Another process holds the log's lock and does not let go: the run waits
+// for the bound, then writes its whole entry without the lock, and ends
+// within twice the bound. The Ctrl-Z bytes it may not cut stay; its entry
+// starts on a line of its own after them.
+TEST_F(LogFaultTest, ALockHeldByAnotherProcessIsWaitedForWithinTheBound) {
+  dir_.WriteFile("tavrel.log", "old\r\n\x1a");
+  const int held = ::open(dir_.Path("tavrel.log").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(kLogLockOffset);
+  lock.l_len = static_cast<off_t>(kLogLockLength);
+  ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult result = Run();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::close(held);
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  EXPECT_EQ(MaskDates(Log()), "old\r\n\x1a\r\n" + Entry(kTail, {kExitLine}));
+  EXPECT_GE(waited, std::chrono::milliseconds(kLogLockWaitMilliseconds));
+  EXPECT_LT(waited, std::chrono::milliseconds(2 * kLogLockWaitMilliseconds));
+}
+
+// A FIFO as the log: with a reader, it gets the entry; with none, the log
+// cannot be opened and the run neither waits nor fills it for itself.
+TEST_F(LogFaultTest, AFifoLogIsWrittenToItsReaderOrNotAtAll) {
+  ASSERT_EQ(::mkfifo(dir_.Path("tavrel.log").c_str(), 0644), 0);
+  std::string read;
+  std::thread reader([&] {
+    const int fd = ::open(dir_.Path("tavrel.log").c_str(), O_RDONLY);
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) {
+      read.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+  });
+  // The reader's open waits for a writer; the run's open waits for none.
+  const int keep_open = ::open(dir_.Path("tavrel.log").c_str(), O_WRONLY);
+  ASSERT_GE(keep_open, 0);
+  RunResult result = Run();
+  ::close(keep_open);
+  reader.join();
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+  EXPECT_EQ(MaskDates(read), Entry(kTail, {kExitLine}));
+
+  const auto start = std::chrono::steady_clock::now();
+  result = Run();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(result.output), FullScreen());
+}
+
+// A long run of Ctrl-Z bytes is cut, and a line another program appends
+// meanwhile (taking no lock) is never cut away with it.
+TEST_F(LogFaultTest, ALongCtrlZTailIsCutAndKeepsAnotherWritersLine) {
+  const std::string tail(20 << 20, '\x1a');
+  dir_.WriteFile("tavrel.log", "old\r\n" + tail);
+  RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(MaskDates(Log()), "old\r\n" + Entry(kTail, {kExitLine}));
+
+  dir_.WriteFile("tavrel.log", "old\r\n" + tail);
+  std::thread writer([this] {
+    ::usleep(2000);
+    const int fd = ::open(dir_.Path("tavrel.log").c_str(), O_WRONLY | O_APPEND);
+    const std::string line = "theirs\r\n";
+    EXPECT_EQ(::write(fd, line.data(), line.size()),
+              static_cast<ssize_t>(line.size()));
+    ::close(fd);
+  });
+  result = Run();
+  writer.join();
+  EXPECT_EQ(result.exit_code, 7);
+  // Before the cut the line stops it; after the cut it follows the entry.
+  const std::string log = MaskDates(Log());
+  const std::string entry = Entry(kTail, {kExitLine});
+  EXPECT_TRUE(log == "old\r\n" + tail + "theirs\r\n" + entry ||
+              log == "old\r\n" + entry + "theirs\r\n")
+      << log.size();
+}
+
+// A listing under a memory limit (ulimit -v) too small for it: the run
+// ends as it would without the limit, the listing shows its heading, the
+// entries that fitted, in order, and how many it left out, and nothing
+// reaches standard error.
+TEST_F(LogFaultTest, AListingUnderAMemoryLimitSaysWhatItLeftOut) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit a ulimit -v";
+#endif
+  dir_.MakeDirectory("many");
+  constexpr int kFiles = 30000;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name =
+        dir_.Path("many/" + std::to_string(100000 + i) + std::string(230, 'n'));
+    ::close(::open(name.c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+  const std::vector<std::string> words = {"Nightly", "backup", "/D:many/*",
+                                          "/E:7"};
+  const RunResult whole =
+      RunBinary(TavrelBinary(), words, InDirectory(dir_.path()));
+  ::unlink(dir_.Path("tavrel.log").c_str());
+  RunOptions options = InDirectory(dir_.path());
+  const std::string errors = dir_.Path("errors");
+  options.in_child = [&errors] {
+    const struct rlimit limit = {8000 << 10, 8000 << 10};
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, 2) < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+      ::_exit(125);
+    }
+  };
+  const RunResult limited = RunBinary(TavrelBinary(), words, options);
+  EXPECT_EQ(limited.exit_code, 7);
+  EXPECT_EQ(dir_.ReadFile("errors"), "");
+  EXPECT_EQ(limited.output.substr(BannerLine().size()),
+            dir_.ReadFile("tavrel.log"));
+
+  const std::vector<std::string> all = SplitLines(whole.output);
+  const std::vector<std::string> shown = SplitLines(limited.output);
+  ASSERT_EQ(all.size(), 4u + 1 + kFiles + 1);
+  ASSERT_GE(shown.size(), 4u + 1 + 2);
+  const std::size_t fitted = shown.size() - 4 - 1 - 2;
+  ASSERT_LT(fitted, static_cast<std::size_t>(kFiles));
+  EXPECT_EQ(shown[4], all[4]) << "the heading";
+  EXPECT_TRUE(std::equal(shown.begin() + 5, shown.begin() + 5 + fitted,
+                         all.begin() + 5))
+      << "the entries that fitted, in order";
+  EXPECT_EQ(shown[shown.size() - 2],
+            "Files not listed : " + std::to_string(kFiles - fitted) + " ");
+  EXPECT_EQ(shown.back(), kExitLine);
 }
 
 // Faults that only a user without root rights meets (root may read and
@@ -273,6 +410,18 @@ class UnprivilegedFaultTest : public ::testing::Test {
   TempDir dir_;
   RunOptions options_;
 };
+
+// A log the user may write but not read: written after its last byte as
+// it stands (its Ctrl-Z bytes cannot be looked at), never lost.
+TEST_F(UnprivilegedFaultTest, ALogTheUserMayWriteButNotReadIsWritten) {
+  dir_.WriteFile("tavrel.log", "old\r\n\x1a");
+  ASSERT_EQ(::chmod(dir_.Path("tavrel.log").c_str(), 0222), 0);
+  const RunResult result = Run({"Write", "only", "/E:7"});
+  EXPECT_EQ(result.exit_code, 7);
+  ::chmod(dir_.Path("tavrel.log").c_str(), 0644);
+  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")),
+            "old\r\n\x1a" + Entry("Write only /E:7", {kExitLine}));
+}
 
 // Without a /dev/null to put in the place of a closed standard output (a
 // bare container or chroot), that place must still never go to the log:
@@ -346,34 +495,59 @@ class ChildFaultTest : public ::testing::Test {
   TempDir dir_;
 };
 
-// A child killed from outside (a supervisor's time limit, say) while it
-// runs: tavrel logs 128 + 9 and ends with that code.
-TEST_F(ChildFaultTest, ChildKilledFromOutsideIsLoggedWithItsSignal) {
+// The parent of process `pid`, from /proc.
+pid_t ParentOf(pid_t pid) {
+  const std::string stat =
+      ReadHostFile("/proc/" + std::to_string(pid) + "/stat");
+  // "pid (name) state ppid ...": the name may hold blanks, not ')'.
+  const std::size_t after_name = stat.rfind(')');
+  if (after_name == std::string::npos) return -1;
+  return static_cast<pid_t>(std::stol(stat.substr(after_name + 4)));
+}
+
+// A signal from outside while a child runs (a supervisor's time limit, a
+// shutdown, a closed terminal): sent to the child, tavrel logs 128 + N;
+// SIGTERM and SIGHUP sent to tavrel itself are passed on to the child,
+// and tavrel still waits for it and logs its end, 128 + N, and ends with
+// that code rather than dying with the child left running.
+TEST_F(ChildFaultTest, ASignalWhileTheChildRunsIsLoggedWithTheChildsEnd) {
+  const struct {
+    int signal_number;
+    bool to_tavrel;
+  } cases[] = {{SIGKILL, false}, {SIGTERM, true}, {SIGHUP, true}};
   const std::string helper = HelperPath("wait_for_kill");
-  const std::string pid_file = dir_.Path("child.pid");
-  const std::string command = helper + " " + pid_file;
-  std::thread killer([&pid_file] {
-    for (int tries = 0; tries < 3000; ++tries) {
-      const std::string pid = ReadHostFile(pid_file);
-      if (pid != "<missing>") {
-        ::kill(std::stoi(pid), SIGKILL);
-        return;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal_number) +
+                 (c.to_tavrel ? " to tavrel" : " to the child"));
+    const std::string pid_file = dir_.Path("child.pid");
+    ::unlink(pid_file.c_str());
+    ::unlink(dir_.Path("tavrel.log").c_str());
+    const std::string command = helper + " " + pid_file;
+    std::thread killer([&] {
+      for (int tries = 0; tries < 3000; ++tries) {
+        const std::string pid = ReadHostFile(pid_file);
+        if (pid != "<missing>") {
+          const pid_t child = std::stoi(pid);
+          ::kill(c.to_tavrel ? ParentOf(child) : child, c.signal_number);
+          return;
+        }
+        ::usleep(10000);
       }
-      ::usleep(10000);
-    }
-  });
-  const RunResult result = RunBinary(TavrelBinary(), {"/R:" + helper, pid_file},
-                                     InDirectory(dir_.path()));
-  killer.join();
-  const std::string entry =
-      Entry("/R:" + command,
-            {"Execute File :" + command,
-             "Returned from File :" + command + " with ERRORCODE  137 ",
-             "ERRORLEVEL set on exit is:  137 "});
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.exit_code, 137);
-  EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
-  EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")), entry);
+    });
+    const RunResult result = RunBinary(
+        TavrelBinary(), {"/R:" + helper, pid_file}, InDirectory(dir_.path()));
+    killer.join();
+    const std::string code = " " + std::to_string(128 + c.signal_number) + " ";
+    const std::string entry =
+        Entry("/R:" + command,
+              {"Execute File :" + command,
+               "Returned from File :" + command + " with ERRORCODE " + code,
+               "ERRORLEVEL set on exit is: " + code});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 128 + c.signal_number);
+    EXPECT_EQ(MaskDates(result.output), BannerLine() + entry);
+    EXPECT_EQ(MaskDates(dir_.ReadFile("tavrel.log")), entry);
+  }
 }
 
 // A screen whose reader has gone: tavrel lives on, the child that writes

@@ -208,9 +208,9 @@ TEST_F(RunProgramEndToEnd, ArgumentsSurviveUnchanged) {
 
 // The child inherits the environment, the working directory and the
 // standard handles, but not the log, and gets the signal actions and mask
-// of a freshly started program although tavrel ignores SIGPIPE (and, while
-// it waits, SIGINT and SIGQUIT) itself.
-TEST_F(RunProgramEndToEnd, ChildInheritsAFreshProgramsSetting) {
+// the caller gave tavrel, although tavrel ignores SIGPIPE (and, while it
+// waits, SIGINT and SIGQUIT, and passes SIGTERM and SIGHUP on) itself.
+TEST_F(RunProgramEndToEnd, ChildInheritsTheCallersSetting) {
   // What this process passes on to tavrel, which must pass it on unchanged
   // and add nothing of its own (its log above all).
   std::string descriptors = "descriptors";
@@ -231,11 +231,12 @@ TEST_F(RunProgramEndToEnd, ChildInheritsAFreshProgramsSetting) {
   ::unsetenv("TAVREL_PROBE");
 
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_THAT(outcome.screen, ElementsAreArray(RunLines(
-                                  "child_state", " 0 ",
-                                  {"SIGPIPE default", "SIGINT default",
-                                   "SIGQUIT default", "mask empty", descriptors,
-                                   "env seen", "cwd " + dir_.path()})));
+  EXPECT_THAT(
+      outcome.screen,
+      ElementsAreArray(RunLines(
+          "child_state", " 0 ",
+          {"SIGPIPE default", "SIGINT default", "SIGQUIT default",
+           "mask blocked", descriptors, "env seen", "cwd " + dir_.path()})));
 }
 
 }  // namespace

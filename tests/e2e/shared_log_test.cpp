@@ -239,3 +239,109 @@ TEST(SharedLogTest, CuttingCtrlZBytesLosesNoLineOfRunsThatAppend) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Where each run's entry must stand whole: every entry without a child is
+// one unbroken run of lines; one with a child is broken only at the child,
+// its first part ending with the "Execute File" line.
+struct EntryShape {
+  Lines first;   // the command tail line and what follows it at once
+  Lines second;  // from the "Returned from File" line on; empty: no child
+};
+
+EntryShape ShapeOf(const Job& job, const Lines& listing) {
+  EntryShape shape;
+  const auto execute = std::find_if(
+      job.own_lines.begin(), job.own_lines.end(), [](const std::string& line) {
+        return line.rfind("Execute File :", 0) == 0;
+      });
+  if (execute == job.own_lines.end()) {
+    shape.first = {job.own_lines[0]};
+    shape.first.insert(shape.first.end(), listing.begin(), listing.end());
+    shape.first.insert(shape.first.end(), job.own_lines.begin() + 1,
+                       job.own_lines.end());
+  } else {
+    shape.first.assign(job.own_lines.begin(), execute + 1);
+    shape.second.assign(execute + 1, job.own_lines.end());
+  }
+  return shape;
+}
+
+// Checks that `lines` holds exactly the entries, each where it must stand
+// whole.
+void CheckWholeEntries(const Lines& lines, const std::vector<Job>& jobs,
+                       const std::vector<EntryShape>& shapes) {
+  std::size_t expected_count = 0;
+  auto matches_at = [&lines](std::size_t at, const Lines& part) {
+    return at + part.size() <= lines.size() &&
+           std::equal(part.begin(), part.end(),
+                      lines.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const EntryShape& shape = shapes[j];
+    expected_count += 2 + shape.first.size() + shape.second.size();
+    const auto tail = std::find(lines.begin(), lines.end(), shape.first[0]);
+    ASSERT_NE(tail, lines.end()) << jobs[j].words[0];
+    const std::size_t at = static_cast<std::size_t>(tail - lines.begin());
+    ASSERT_GE(at, 2u);
+    EXPECT_EQ(lines[at - 2], kSeparator) << jobs[j].words[0];
+    EXPECT_TRUE(IsDateLine(lines[at - 1])) << jobs[j].words[0];
+    EXPECT_TRUE(matches_at(at, shape.first))
+        << "entry of " << jobs[j].words[0] << " broken";
+    if (!shape.second.empty()) {
+      const auto back = std::find(lines.begin(), lines.end(), shape.second[0]);
+      ASSERT_NE(back, lines.end()) << jobs[j].words[0];
+      EXPECT_TRUE(matches_at(static_cast<std::size_t>(back - lines.begin()),
+                             shape.second))
+          << "second part of " << jobs[j].words[0] << " broken";
+    }
+  }
+  EXPECT_EQ(lines.size(), expected_count) << "lines no run wrote whole";
+}
+
+// 200 runs at once on one log: a third with a child that writes to the
+// screen, a third with a listing of a few hundred files, a third plain.
+TEST(SharedLogTest, TwoHundredRunsAtOnceLeaveWholeEntries) {
+  TempDir dir;
+  dir.MakeDirectory("files");
+  for (int i = 0; i < 300; ++i) {
+    dir.WriteFile("files/file" + std::to_string(i) + ".dat",
+                  std::string(static_cast<std::size_t>(i), 'x'));
+  }
+  const std::string spec = dir.Path("files") + "/*.dat";
+  // The listing's lines, from a run of its own.
+  const RunResult alone =
+      RunBinary(TavrelBinary(), {"/D:" + spec}, InDirectory(dir.path()));
+  Lines listing = SplitLines(alone.output);
+  ASSERT_EQ(listing.size(), 4u + 1 + 300);
+  listing.erase(listing.begin(), listing.begin() + 4);
+  ::unlink(dir.Path("tavrel.log").c_str());
+
+  std::vector<Job> jobs;
+  std::vector<EntryShape> shapes;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "run" + std::to_string(i);
+    Job job;
+    if (i % 3 == 0) {
+      job = ChildJob(name, 3, 0, 2, dir.Path(name + ".screen"));
+    } else if (i % 3 == 1) {
+      job.words = {name, "lists", "/D:" + spec};
+      job.own_lines = {name + " lists /D:" + spec};
+    } else {
+      job = PlainJob(name);
+    }
+    shapes.push_back(ShapeOf(job, i % 3 == 1 ? listing : Lines{}));
+    jobs.push_back(std::move(job));
+  }
+  RunAtOnce(jobs, dir.path());
+  for (const Job& job : jobs) {
+    EXPECT_EQ(job.result.signal, 0) << job.words[0];
+    EXPECT_EQ(job.result.exit_code, job.exit_code) << job.words[0];
+  }
+  CheckWholeEntries(SplitLines(dir.ReadFile("tavrel.log")), jobs, shapes);
+}
+
+}  // namespace
+}  // namespace tavrel

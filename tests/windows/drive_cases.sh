@@ -180,4 +180,24 @@ lines < <(printf '%s\n' "$BANNER"
   "$command" "Returned from File :$command with ERRORCODE  0 ")
 expect_file screen.txt "${LINES[@]}"
 
+# Another process holds the log's lock (far past its end, where every run
+# locks it) for longer than a run waits: the run waits its 3 seconds and
+# no more, then writes its whole entry without the lock; the lock being
+# mandatory on this system must not block that write.
+begin_case log_locked_by_another_process
+add_helpers hold_log_lock
+printf 'old\r\n' >"$WORK/tavrel.log"
+run_in_work "$WORK/hold_log_lock.exe" tavrel.log took.txt \
+  "$BIN_DOS\\tavrel.exe" Locked /E:7
+expect_rc 7
+lines < <(printf '%s\n' old
+  entry "Locked /E:7" "ERRORLEVEL set on exit is:  7 ")
+expect_file tavrel.log "${LINES[@]}"
+took=$(cat "$WORK/took.txt" 2>/dev/null || echo 0)
+if [ "$took" -ge 3000 ] && [ "$took" -lt 6000 ]; then
+  pass
+else
+  fail "the run took $took ms with the log locked (3000 to 5999 expected)"
+fi
+
 finish

@@ -1,5 +1,5 @@
 // The INT 21h call of the DOS program, and the few other ways it reaches
-// the machine: far memory reads and writes, and the end of the process.
+// the machine: far memory reads and copies, and the end of the process.
 //
 // The program runs in one segment: CS, DS, ES and SS all hold the segment
 // of its program segment prefix, and a near pointer is an offset in it.
@@ -45,15 +45,7 @@ inline std::uint16_t Offset(const void* pointer) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-inline std::uint8_t FarReadByte(std::uint16_t segment, std::uint16_t offset) {
-  std::uint8_t value;
-  asm volatile("mov %1, %%fs\n\tmovb %%fs:(%2), %0"
-               : "=q"(value)
-               : "r"(segment), "b"(offset)
-               : "memory");
-  return value;
-}
-
+// The 32-bit value at a far address.
 inline std::uint32_t FarReadLong(std::uint16_t segment, std::uint16_t offset) {
   std::uint32_t value;
   asm volatile("mov %1, %%fs\n\tmovl %%fs:(%2), %0"

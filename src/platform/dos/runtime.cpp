@@ -5,9 +5,11 @@
 //
 // The program is built without exceptions. Every allocation that grows
 // with the disk's contents reports failure by itself; what is left (texts
-// bounded by the command tail) cannot fail on a sound machine, so a refused
-// allocation or a library error here ends the run at once, quietly, with
-// exit code 255: DOS closes the log with the lines written so far.
+// bounded by the command tail) cannot fail on a sound machine. A refused
+// operator new calls the new-handler the run installed (which keeps the
+// log's lines so far and ends the run with exit code 255); a library error
+// takes the same way, and without a handler the run ends with 255 at once.
+// DOS closes the files.
 #include <bits/functexcept.h>
 
 #include <cstddef>
@@ -28,12 +30,17 @@ namespace {
 
 constexpr std::uint8_t kFaultExitCode = 255;
 
+std::new_handler new_handler = nullptr;
+
 NearHeap& Heap() {
   static NearHeap heap(__tavrel_heap_start, __tavrel_heap_end);
   return heap;
 }
 
-[[noreturn]] void Fault() { Terminate(kFaultExitCode); }
+[[noreturn]] void Fault() {
+  if (new_handler != nullptr) new_handler();
+  Terminate(kFaultExitCode);
+}
 
 void* AllocateOrEnd(std::size_t size) {
   void* block = Heap().Allocate(size);
@@ -42,8 +49,6 @@ void* AllocateOrEnd(std::size_t size) {
 }
 
 }  // namespace
-
-std::size_t LargestFreeNearBlock() { return Heap().LargestFree(); }
 
 }  // namespace tavrel::dos
 
@@ -75,6 +80,14 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept {
 }
 
 namespace std {
+
+new_handler set_new_handler(new_handler handler) noexcept {
+  const new_handler previous = tavrel::dos::new_handler;
+  tavrel::dos::new_handler = handler;
+  return previous;
+}
+
+new_handler get_new_handler() noexcept { return tavrel::dos::new_handler; }
 
 void __throw_bad_alloc() { Fault(); }
 void __throw_bad_array_new_length() { Fault(); }
