@@ -44,6 +44,35 @@ lines < <(entry "x?[2J /D:a?b /A:?C /N:$command" "Files matching :a?b" \
   "Returned from File :$command with ERRORCODE  ${#child_args} ")
 expect_file TAVREL.LOG "${LINES[@]}"
 
+# TAVREL run by itself: the log stays open while the child runs, the child
+# appends its own entry to the same log, and every write of the outer run
+# goes to the end, after it.
+begin_case tavrel_runs_tavrel
+run_dos '/R:C:\TAVREL.EXE inner /E:4'
+expect_rc 4
+command='C:\TAVREL.EXE inner /E:4'
+lines < <(entry "/R:$command" "Execute File :$command"
+  entry "inner /E:4" "ERRORLEVEL set on exit is:  4 "
+  printf '%s\n' "Returned from File :$command with ERRORCODE  4 " \
+    "ERRORLEVEL set on exit is:  4 ")
+expect_file TAVREL.LOG "${LINES[@]}"
+lines < <(screen_of "/R:$command" "Execute File :$command"
+  screen_of "inner /E:4" "ERRORLEVEL set on exit is:  4 "
+  printf '%s\n' "Returned from File :$command with ERRORCODE  4 " \
+    "ERRORLEVEL set on exit is:  4 ")
+expect_screen "${LINES[@]}"
+
+# A log that cannot be opened (here a directory of that name): every line
+# is still shown, the exit code is the run's, nothing else changes.
+begin_case log_that_cannot_be_opened
+mkdir "$WORK/TAVREL.LOG"
+run_dos 'no log /A:Q /E:6'
+expect_rc 6
+lines < <(screen_of 'no log /A:Q /E:6' \
+  "Disk space : 0  bytes available on drive Q" "ERRORLEVEL set on exit is:  6 ")
+expect_screen "${LINES[@]}"
+expect_check test -d "$WORK/TAVREL.LOG"
+
 # What stands before the trailing Ctrl-Z bytes is kept and they are written
 # over, here where the log's lock is refused (no SHARE): a log of Ctrl-Z
 # bytes alone, one with a Ctrl-Z inside a line, one with many at its end.
