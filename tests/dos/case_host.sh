@@ -31,6 +31,9 @@
 #                      or take long (DOSBox runs them with the others)
 #   fill_disk BYTES    (FreeDOS, in a boot of its own) leaves only BYTES
 #                      free on the disk, by a file C:\FILL.DAT
+#   dos_attrib ATTR FILE
+#                      (FreeDOS) sets a DOS attribute (+r, +h, +s) of FILE
+#                      in WORK on the disk
 #   expect_timeout     (FreeDOS) the case's boot must be stopped by its
 #                      time limit (a control case that waits on purpose)
 #   expect_lines FILE  a file holds exactly the lines on standard input, in
@@ -105,6 +108,7 @@ dos_init_host() {
   GROUP_SECS=()
   GROUP_TIMEOUT=()
   GROUP_FILL=()
+  GROUP_ATTRIBS=()
   AFTER_RUN=()
   GROUP_CASES=()
 }
@@ -304,6 +308,8 @@ expect_timeout() { GROUP_TIMEOUT[$GROUP]=yes; }
 
 fill_disk() { GROUP_FILL[$GROUP]=$1; }
 
+dos_attrib() { GROUP_ATTRIBS[$GROUP]+="$1 ::$DOS_CASE/$2"$'\n'; }
+
 expect_free_between() { later check_free_between "$1"; }
 check_free_between() {
   local figure before=${FREE_BEFORE[$GROUP]} after=${FREE_AFTER[$GROUP]}
@@ -356,6 +362,10 @@ boot_group() {
   for dir in ${GROUP_CASES[$group]}; do cp -a "$DRIVE/$dir" "$stage/"; done
   img_put "$img" "$stage" || return 10
   img_tool mmd "$img" ::OUT || return 10
+  local attrib file
+  while read -r attrib file; do
+    [ -z "$file" ] || img_tool mattrib "$img" "$attrib" "$file" || return 10
+  done <<<"${GROUP_ATTRIBS[$group]:-}"
   if [ -n "${GROUP_FILL[$group]:-}" ]; then
     truncate -s $(($(img_free "$img") - GROUP_FILL[$group])) "$stage.fill"
     img_tool mcopy "$img" "$stage.fill" ::FILL.DAT || return 10

@@ -343,6 +343,23 @@ lines < <(entry '/D:C:\KERNEL.SYS' 'Files matching :C:\KERNEL.SYS' \
   "$(printf '%-13s%8d %s' KERNEL.SYS "$kernel_size" "$kernel_stamp")")
 expect_file TAVREL.LOG "${LINES[@]}"
 
+# A read-only log is left as it is, every line still shown; hidden and
+# system files are listed like the others.
+begin_case read_only_log_and_hidden_files
+printf 'old\r\n' >"$WORK/TAVREL.LOG"
+dos_attrib +r TAVREL.LOG
+dated_file HIDDEN.TXT 1 "2001-02-03 04:05:00"
+dated_file SYSTEM.TXT 22 "2001-02-03 16:05:00"
+dos_attrib +h HIDDEN.TXT
+dos_attrib +s SYSTEM.TXT
+run_dos 'read only /D:H*.TXT /D:S*.TXT /E:3'
+expect_rc 3
+expect_screen "$BANNER" "$SEP" "<now>" 'read only /D:H*.TXT /D:S*.TXT /E:3' \
+  'Files matching :H*.TXT' "$(printf '%-13s%8d 02-03-01 04:05a' HIDDEN.TXT 1)" \
+  'Files matching :S*.TXT' "$(printf '%-13s%8d 02-03-01 04:05p' SYSTEM.TXT 22)" \
+  "ERRORLEVEL set on exit is:  3 "
+expect_file TAVREL.LOG "old"
+
 # No diskette in A:, and B: the same drive as A:: the run finishes, reports
 # 0 and the heading alone, and keeps its log, without asking anything.
 for drive in A B; do
