@@ -418,8 +418,12 @@ expect_check listed_in_part TAVREL.LOG 5000 \
 
 # The control case: a program with no handler of its own touches the empty
 # drive and waits at the system's question; only the time limit ends it.
+# The machine got as far as the program (a slow machine cannot pass for a
+# prompt), and the program never came back.
 begin_case prompt_is_seen_as_a_timeout
 own_boot 8
 add_helpers toucha
-run_batch '>\OUT\TOUCHA TOUCHA.COM'
+run_batch 'ECHO started>\OUT\TOUCHA.GO' '>\OUT\TOUCHA TOUCHA.COM'
 expect_timeout
+expect_check test -s "$DRIVE/OUT/TOUCHA.GO"
+expect_check not_in_file answered "$DRIVE/OUT/TOUCHA"
