@@ -306,10 +306,10 @@ ends_with_a_line_end() {
 
 # A log whose listing stopped at the memory budget: the header, the heading,
 # K distinct entries of the listed files, "Files not listed : M " with
-# K + M = TOTAL and both above 0, then the line LAST:
-# listed_in_part FILE TOTAL LAST
+# K + M = TOTAL and both above 0, and right after it the line NEXT:
+# listed_in_part FILE TOTAL NEXT
 listed_in_part() {
-  local log total=$2 last=$3 listed left
+  local log total=$2 next=$3 listed left
   log=$(dos_path "$WORK" "$1")
   listed=$(grep -cE $'^F[0-9]+\.TXT +0 [0-9-]{8} [0-9:]{5}[ap]\r$' "$log")
   [ "$(grep -E '^F[0-9]+\.TXT ' "$log" | sort -u | wc -l)" = "$listed" ] ||
@@ -318,7 +318,8 @@ listed_in_part() {
   echo "    listed $listed, left out ${left:-none}"
   [ -n "$left" ] && [ "$listed" -gt 0 ] && [ "$left" -gt 0 ] &&
     [ $((listed + left)) = "$total" ] &&
-    [ "$(tail -n 2 "$log")" = "Files not listed : $left "$'\r\n'"$last"$'\r' ]
+    [ "$(grep -A1 '^Files not listed : ' "$log")" = \
+      "Files not listed : $left "$'\r\n'"$next"$'\r' ]
 }
 
 [ "$HOST" = freedos ] || return 0
@@ -404,17 +405,30 @@ expect_check starts_with "$old" TAVREL.LOG
 expect_check ends_with_a_line_end TAVREL.LOG
 
 # With little memory left, a listing of many files shows the entries that
-# fitted and says how many it left out; the run goes on to its end.
-begin_case listing_past_the_memory_budget
-own_boot 90
-add_helpers eatmem
-mkdir "$WORK/MANY"
-(cd "$WORK/MANY" && for ((i = 1; i <= 5000; i++)); do : >"F$i.TXT"; done)
-run_batch 'EATMEM.COM 110'
-run_dos 'tight /D:MANY\*.TXT /A:Q'
-expect_rc 0
-expect_check listed_in_part TAVREL.LOG 5000 \
-  "Disk space : 0  bytes available on drive Q"
+# fitted and says how many it left out, and the run goes on to its end.
+# Then the memory the listing held is given back: a child still starts.
+for after in "/A:Q" "/R:EXITWITH.COM 5"; do
+  if [ "$after" = /A:Q ]; then
+    begin_case listing_past_the_memory_budget
+  else
+    begin_case memory_given_back_after_a_listing
+  fi
+  own_boot 90
+  add_helpers eatmem exitwith
+  mkdir "$WORK/MANY"
+  (cd "$WORK/MANY" && for ((i = 1; i <= 5000; i++)); do : >"F$i.TXT"; done)
+  run_batch 'EATMEM.COM 110'
+  run_dos "tight /D:MANY\\*.TXT $after"
+  if [ "$after" = /A:Q ]; then
+    expect_rc 0
+    expect_check listed_in_part TAVREL.LOG 5000 \
+      "Disk space : 0  bytes available on drive Q"
+  else
+    expect_rc 5
+    expect_check has_line TAVREL.LOG \
+      $'^Returned from File :EXITWITH.COM 5 with ERRORCODE  5 \r$'
+  fi
+done
 
 # The control case: a program with no handler of its own touches the empty
 # drive and waits at the system's question; only the time limit ends it.
