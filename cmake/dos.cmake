@@ -14,8 +14,10 @@ add_library(tavrel_dos_runtime STATIC
   ${TAVREL_DOS_RUNTIME_DIR}/start.S
   ${TAVREL_DOS_RUNTIME_DIR}/crt0.cpp
   ${TAVREL_DOS_RUNTIME_DIR}/libc.cpp
-  ${TAVREL_DOS_RUNTIME_DIR}/near_heap.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/command_tail.cpp
   ${TAVREL_DOS_RUNTIME_DIR}/divide64.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/near_heap.cpp
+  ${TAVREL_DOS_RUNTIME_DIR}/tick_clock.cpp
   ${TAVREL_DOS_RUNTIME_DIR}/runtime.cpp)
 target_include_directories(tavrel_dos_runtime PUBLIC src)
 # The C functions must not be turned back into calls of themselves.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "core/log_channel.hpp"
@@ -204,6 +208,43 @@ TEST_F(ProgramRunTest, ClosingAClosedLogIsHarmless) {
   log.Append("lost\r\n");
   EXPECT_FALSE(log.is_open());
   EXPECT_EQ(kernel_.writes().size(), 0u);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A machine whose end of the process shows the log as it stands, so that
+// a death test can see what the run left in it.
+class LogShowingKernel : public FakeKernel {
+ public:
+  [[noreturn]] void EndProcess(std::uint8_t status) override {
+    const std::string log = FileContent("C:\\TAVREL.LOG").value_or("<none>");
+    std::fwrite(log.data(), 1, log.size(), stderr);
+    std::_Exit(status);
+  }
+};
+
+// Memory refused for the run's own work ends it at once with exit code
+// 255, and the lines handed to the log so far are in it.
+TEST(ProgramRunDeathTest, RefusedMemoryEndsTheRunWith255KeepingTheLog) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator reports a huge request itself";
+#endif
+  EXPECT_EXIT(
+      {
+        LogShowingKernel kernel;
+        kernel.RegisterProgram(
+            "C:\\JOB.EXE", [](FakeKernel&, std::string_view) {
+              // What no machine can give.
+              void* never = ::operator new (std::size_t{1} << 62);
+              return never == nullptr ? 1 : 2;
+            });
+        RunTavrel(kernel, "night /R:C:\\JOB.EXE");
+      },
+      ::testing::ExitedWithCode(255), "Execute File :C:.JOB.EXE\r\n$");
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ DosResult<std::int64_t> Int21Kernel::Exec(std::string_view program_name,
   block.fcb2_offset = 0x6C;
   block.fcb2_segment = psp;
 
+  CloseAppendFiles();
   const std::uint32_t started = TavrelExec(name.text(), &block);
+  ReopenAppendFiles();
   if ((started & 0x10000) != 0) {
     return {static_cast<DosError>(started & 0xFFFF), 0};
   }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/dos/command_tail.hpp"
 #include "platform/dos/int21.hpp"
+#include "platform/dos/tick_clock.hpp"
 
 extern "C" {
 extern const unsigned char __tavrel_psp[];
@@ -20,8 +22,8 @@ using dos::Registers;
 
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kTickCountOffset = 0x006C;
-// The BIOS tick count wraps at midnight after 1800B0h ticks.
-constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+using dos::kTicksPerDay;
+
 // The handler the guard installed, called by the interrupt 24h entry, and
 // whether it has been called since it was installed.
 CriticalErrorVector installed_vector;
@@ -38,18 +40,6 @@ DosError ErrorOf(const Registers& out) { return static_cast<DosError>(out.ax); }
 
 std::uint32_t ReadTicks() {
   return dos::FarReadLong(kBiosDataSegment, kTickCountOffset);
-}
-
-bool IsAppend(std::uint32_t set, Handle handle) {
-  return handle >= 0 && handle < 32 && (set >> handle & 1) != 0;
-}
-
-DosResult<Handle> OpenedHandle(const Registers& out, OpenMode mode,
-                               std::uint32_t& append_handles) {
-  if (out.carry) return {ErrorOf(out), 0};
-  const Handle handle = out.ax;
-  if (mode.append && handle < 32) append_handles |= std::uint32_t{1} << handle;
-  return {DosError::kNone, handle};
 }
 
 // Lock (function 5Ch, AL 0) or unlock (AL 1) a byte range.
@@ -105,9 +95,71 @@ Int21Kernel::Int21Kernel()
 
 Int21Kernel::~Int21Kernel() { SetCriticalErrorVector({}); }
 
+DosResult<Handle> Int21Kernel::Opened(const Registers& out, OpenMode mode,
+                                      const DosPath& path) {
+  if (out.carry) return {ErrorOf(out), 0};
+  const Handle handle = out.ax;
+  if (mode.append) {
+    if (AppendFile* free = AppendFileOf(-1)) {
+      // Opened again read-write or write-only, sharing allowed.
+      *free = {handle,
+               mode.write_only ? std::uint16_t{0x3D41} : std::uint16_t{0x3D42},
+               path};
+    }
+  }
+  return {DosError::kNone, handle};
+}
+
+Int21Kernel::AppendFile* Int21Kernel::AppendFileOf(Handle handle) {
+  for (AppendFile& file : append_files_) {
+    if (file.handle == handle) return &file;
+  }
+  return nullptr;
+}
+
 DosError Int21Kernel::SeekToEndForAppend(Handle handle) {
-  if (!IsAppend(append_handles_, handle)) return DosError::kNone;
+  if (AppendFileOf(handle) == nullptr) return DosError::kNone;
   return Seek(handle, 0, SeekOrigin::kEnd).error;
+}
+
+void Int21Kernel::CloseAppendFiles() {
+  for (const AppendFile& file : append_files_) {
+    if (file.handle < 0) continue;
+    Registers in;
+    in.ax = 0x3E00;
+    in.bx = static_cast<std::uint16_t>(file.handle);
+    Int21(in);
+  }
+}
+
+void Int21Kernel::ReopenAppendFiles() {
+  static const char kNul[] = "NUL";
+  for (const AppendFile& file : append_files_) {
+    if (file.handle < 0) continue;
+    Registers in;
+    in.ax = file.open_function;
+    in.dx = Offset(file.path.text());
+    Registers opened = Int21(in);
+    if (opened.carry) {
+      // The file is gone (the child removed it, or its disk): the handle
+      // stays taken, by the null device, so that no other file the run
+      // opens can receive the log's lines.
+      in.ax = 0x3D41;
+      in.dx = Offset(kNul);
+      opened = Int21(in);
+      if (opened.carry) continue;
+    }
+    if (opened.ax == file.handle) continue;
+    // Onto the old handle number (force duplicate, 46h), then let go of
+    // the new one.
+    in.ax = 0x4600;
+    in.bx = opened.ax;
+    in.cx = static_cast<std::uint16_t>(file.handle);
+    Int21(in);
+    in.ax = 0x3E00;
+    in.bx = opened.ax;
+    Int21(in);
+  }
 }
 
 DosResult<std::size_t> Int21Kernel::Write(Handle handle,
@@ -143,7 +195,7 @@ DosResult<Handle> Int21Kernel::Open(std::string_view path, OpenMode mode) {
   // Read only, write only or both; other programs may share the file.
   in.ax = !mode.write ? 0x3D40 : mode.write_only ? 0x3D41 : 0x3D42;
   in.dx = Offset(name.text());
-  return OpenedHandle(Int21(in), mode, append_handles_);
+  return Opened(Int21(in), mode, name);
 }
 
 DosResult<Handle> Int21Kernel::CreateNew(std::string_view path, OpenMode mode) {
@@ -154,12 +206,12 @@ DosResult<Handle> Int21Kernel::CreateNew(std::string_view path, OpenMode mode) {
   in.ax = 0x5B00;
   in.cx = 0;  // an ordinary file
   in.dx = Offset(name.text());
-  return OpenedHandle(Int21(in), mode, append_handles_);
+  return Opened(Int21(in), mode, name);
 }
 
 DosError Int21Kernel::Close(Handle handle) {
-  if (handle >= 0 && handle < 32) {
-    append_handles_ &= ~(std::uint32_t{1} << handle);
+  if (AppendFile* file = AppendFileOf(handle); file != nullptr && handle >= 0) {
+    file->handle = -1;
   }
   Registers in;
   in.ax = 0x3E00;
@@ -271,19 +323,14 @@ DateTime Int21Kernel::ReadClock() {
     date = again;
     ticks = ReadTicks();
   }
-  // The tick count may stand at a full day for a moment before the BIOS
-  // wraps it.
-  ticks = std::min(ticks, kTicksPerDay - 1);
-  const std::uint32_t seconds =
-      static_cast<std::uint32_t>((std::uint64_t{ticks} * 65536) / 1193180);
   DateTime now;
   now.year = date.cx;
   now.month = static_cast<std::uint8_t>(date.dx >> 8);
   now.day = static_cast<std::uint8_t>(date.dx);
-  now.hour =
-      static_cast<std::uint8_t>(std::min<std::uint32_t>(seconds / 3600, 23));
-  now.minute = static_cast<std::uint8_t>(seconds / 60 % 60);
-  now.second = static_cast<std::uint8_t>(seconds % 60);
+  const dos::TimeOfDay time = dos::TimeOfDayFromTicks(ticks);
+  now.hour = time.hour;
+  now.minute = time.minute;
+  now.second = time.second;
   return now;
 }
 
@@ -407,14 +454,7 @@ KernelLimits Int21Kernel::Limits() const {
 void Int21Kernel::EndProcess(std::uint8_t status) { dos::Terminate(status); }
 
 std::string_view Int21Kernel::ProcessCommandTail() {
-  constexpr std::size_t kCountOffset = 0x80;
-  constexpr std::size_t kLongestText = 126;
-  const unsigned char* psp = __tavrel_psp;
-  const std::size_t count =
-      std::min<std::size_t>(psp[kCountOffset], kLongestText);
-  const char* text = reinterpret_cast<const char*>(psp + kCountOffset + 1);
-  const std::string_view tail(text, count);
-  return tail.substr(0, tail.find('\r'));
+  return dos::CommandTailFromPsp(__tavrel_psp + 0x80);
 }
 
 void Int21Kernel::ClaimDrive(std::uint8_t drive) {

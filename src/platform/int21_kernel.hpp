@@ -8,12 +8,28 @@
 // for the other diskette.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos/int21.hpp"
 #include "platform/dos_kernel.hpp"
 
 namespace tavrel {
+
+// A path as DOS takes it: the bytes and a NUL, in a buffer of DOS's
+// longest path. A path that does not fit is refused, never cut.
+class DosPath {
+ public:
+  DosPath() = default;  // no path
+  explicit DosPath(std::string_view path);
+  bool fits() const { return fits_; }
+  const char* text() const { return text_; }
+
+ private:
+  char text_[128] = {};
+  bool fits_ = false;
+};
 
 class Int21Kernel : public DosKernel {
  public:
@@ -78,8 +94,26 @@ class Int21Kernel : public DosKernel {
  private:
   // The largest block DOS could give now, in paragraphs.
   static std::uint32_t LargestFreeParagraphs();
+  // A file opened for appending: its handle, and how to open it again.
+  struct AppendFile {
+    Handle handle = -1;  // -1: a free entry
+    std::uint16_t open_function = 0;
+    DosPath path;
+  };
+
+  // Notes a handle just opened for appending.
+  DosResult<Handle> Opened(const dos::Registers& out, OpenMode mode,
+                           const DosPath& path);
+  AppendFile* AppendFileOf(Handle handle);
   // For a handle opened for appending, moves to the end of the file.
   DosError SeekToEndForAppend(Handle handle);
+  // Around a child program (int21_exec.cpp): without SHARE every open of a
+  // file keeps its own idea of where the file ends, so a log the child
+  // appends to would be written over afterwards. The files opened for
+  // appending are closed before the child runs (it neither inherits nor
+  // shares them) and opened again on the same handles after it.
+  void CloseAppendFiles();
+  void ReopenAppendFiles();
 
   // Paragraphs of memory blocks held now, and the most they may come to.
   std::uint32_t blocks_held_ = 0;
@@ -88,25 +122,12 @@ class Int21Kernel : public DosKernel {
   // count of milliseconds that goes on past midnight.
   std::uint32_t last_ticks_ = 0;
   std::uint32_t wrapped_days_ = 0;
-  // Handles opened for appending: every write to them seeks to the end
-  // first, as DOS has no append mode. One bit per handle number.
-  std::uint32_t append_handles_ = 0;
+  // Every write to a handle opened for appending seeks to the end first,
+  // as DOS has no append mode. A run opens one log.
+  std::array<AppendFile, 2> append_files_;
   bool handler_installed_ = false;
   std::uint16_t saved_vector_offset_ = 0;
   std::uint16_t saved_vector_segment_ = 0;
-};
-
-// A path as DOS takes it: the bytes and a NUL, in a buffer of DOS's
-// longest path. A path that does not fit is refused, never cut.
-class DosPath {
- public:
-  explicit DosPath(std::string_view path);
-  bool fits() const { return fits_; }
-  const char* text() const { return text_; }
-
- private:
-  char text_[128];
-  bool fits_ = false;
 };
 
 }  // namespace tavrel

@@ -107,6 +107,10 @@ MemoryBlock Int21Kernel::ResizeBlock(MemoryBlock block, std::uint32_t size) {
     SetSize(block, size);
     return block;
   }
+  // A refused growth may still have grown the block as far as it could
+  // (DOS 2 to 6 do): give that back before looking elsewhere.
+  dos::Int21WithExtraSegment(0x4A00, static_cast<std::uint16_t>(old_paragraphs),
+                             static_cast<std::uint16_t>(block));
   const MemoryBlock moved = AllocateBlock(size);
   if (moved == kNoBlock) return kNoBlock;
   const std::uint32_t kept = old_size < size ? old_size : size;

@@ -1,12 +1,7 @@
-#include "platform/win32_kernel.hpp"
-
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <string>
+
+#include "platform/win32_kernel.hpp"
+#include "platform/win32_system.hpp"
 
 namespace tavrel {
 namespace {

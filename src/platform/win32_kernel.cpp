@@ -1,17 +1,10 @@
 #include "platform/win32_kernel.hpp"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// The kernel's own member names, not the system's ANSI/wide switches.
-#undef GetCurrentDirectory
-#undef GetDiskFreeSpace
-
 #include <algorithm>
 #include <memory>
 #include <optional>
+
+#include "platform/win32_system.hpp"
 
 namespace tavrel {
 namespace {

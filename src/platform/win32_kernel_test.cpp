@@ -241,8 +241,7 @@ TEST_F(Win32KernelTest, FileKinds) {
   EXPECT_EQ(kernel_.GetFileKind(file).value, FileKind::kRegular);
   EXPECT_EQ(kernel_.GetFileKind(dir_.Path("sub")).value, FileKind::kDirectory);
   EXPECT_EQ(kernel_.GetFileKind("NUL").value, FileKind::kDevice);
-  EXPECT_EQ(kernel_.GetFileKind("\\\\.\\pipe\\none").value,
-            FileKind::kDevice);
+  EXPECT_EQ(kernel_.GetFileKind("\\\\.\\pipe\\none").value, FileKind::kDevice);
   EXPECT_FALSE(kernel_.GetFileKind(dir_.Path("missing.txt")).ok());
 }
 

@@ -1,14 +1,8 @@
-#include "platform/win32_kernel.hpp"
-
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <memory>
 
 #include "platform/wildcard.hpp"
+#include "platform/win32_kernel.hpp"
+#include "platform/win32_system.hpp"
 
 namespace tavrel {
 namespace {

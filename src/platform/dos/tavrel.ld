@@ -20,8 +20,8 @@ SECTIONS
   .mz_header 0xE0 : AT(0xE0)
   {
     SHORT(0x5A4D)                                   /* "MZ" */
-    SHORT((__tavrel_image_end - 0xE0) % 512)        /* bytes in last page */
-    SHORT((__tavrel_image_end - 0xE0 + 511) / 512)  /* pages in the file */
+    SHORT((__tavrel_file_end - 0xE0) % 512)         /* bytes in last page */
+    SHORT((__tavrel_file_end - 0xE0 + 511) / 512)   /* pages in the file */
     SHORT(0)                                        /* relocations */
     SHORT(2)                                        /* header paragraphs */
     SHORT((__tavrel_segment_end - __tavrel_image_end) / 16) /* min alloc */
@@ -49,8 +49,11 @@ SECTIONS
     KEEP(*(.init_array .ctors))
     __tavrel_init_array_end = .;
   }
-  .data : { *(.data .data.*) . = ALIGN(16); }
-  __tavrel_image_end = .;
+  .data : { *(.data .data.*) }
+  /* The file ends with the data; DOS loads it in whole paragraphs. */
+  __tavrel_file_end = .;
+  __tavrel_image_end = ALIGN(16);
+  . = __tavrel_image_end;
 
   .bss (NOLOAD) :
   {
