@@ -62,7 +62,6 @@ declare -gA DOS_SKIPPED_CASES=(
 declare -gA DOS_KNOWN_FAILURES=(
   [log_on_a_full_disk]="without SHARE the log has no lock, and a write cut short is taken back only under the lock"
   [memory_given_back_after_a_listing]="a child started after a listing that filled the memory budget gets \"not enough memory\" (-248)"
-  [tavrel_runs_tavrel]="the lines a child appends to the open log are written over: without SHARE each DOS handle keeps its own end of file"
 )
 declare -gA DOS_KNOWN_SEEN=() DOS_RAN=()
 known=0
