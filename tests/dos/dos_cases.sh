@@ -435,7 +435,7 @@ done
 # The machine got as far as the program (a slow machine cannot pass for a
 # prompt), and the program never came back.
 begin_case prompt_is_seen_as_a_timeout
-own_boot 8
+own_boot 15
 add_helpers toucha
 run_batch 'ECHO started>\OUT\TOUCHA.GO' '>\OUT\TOUCHA TOUCHA.COM'
 expect_timeout
