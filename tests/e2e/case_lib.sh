@@ -1,11 +1,13 @@
-# End-to-end cases of the built program, on the POSIX host or on Windows
-# under Wine; sourced by tests/e2e/shared_cases.sh and
+# End-to-end cases of the built program, on the POSIX host, on Windows
+# under Wine or on DOS; sourced by tests/e2e/shared_cases.sh and
 # tests/windows/drive_cases.sh.
 #
 #   init_host HOST PROGRAM HELPERS [WINE_DIR]
 #       HOST is "posix" (PROGRAM is the tavrel binary) or "wine" (PROGRAM is
 #       tavrel.exe, run in the prefix that tests/windows/wine.sh made in
-#       WINE_DIR). HELPERS is the directory of the built helper programs.
+#       WINE_DIR), or "dosbox" or "freedos" (PROGRAM is TAVREL.EXE; the
+#       cases run later, all at once, see tests/dos/case_host.sh). HELPERS
+#       is the directory of the built helper programs.
 #   begin_case NAME    a fresh, empty working directory for one case: WORK
 #                      is its host path, WORK_DOS the path the program sees
 #                      (C:\TAVREL\<suite>\NAME under Wine)
@@ -53,6 +55,13 @@ failed=0
 case_name=""
 
 init_host() {
+  case $1 in
+    dosbox | freedos)
+      source "$CASE_LIB_DIR/../dos/case_host.sh"
+      dos_init_host "$@"
+      return
+      ;;
+  esac
   HOST=$1
   PROGRAM=$(realpath "$2")
   HELPERS=$(realpath "$3")

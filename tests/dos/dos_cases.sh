@@ -1,0 +1,443 @@
+# The DOS host's own end-to-end cases, in DOSBox and on FreeDOS: sourced by
+# tests/dos/case_host.sh after the shared cases of tests/e2e/shared_cases.sh
+# (whose entry, screen_of, lines and dated_file it uses), before the machine
+# runs them all.
+
+# An entry's lines for a run with this command tail, and the exit-level line
+# when LEVEL is not 0: entry_for TAIL LEVEL LINE...
+entry_for() {
+  local tail=$1 level=$2
+  shift 2
+  entry "$tail" "$@"
+  [ "$level" = 0 ] || printf '%s\n' "ERRORLEVEL set on exit is:  $level "
+}
+
+begin_case log_bytes_and_screen
+tail='Nightly  backup, "quoted  text" /X:7 100% done'
+run_dos "$tail"
+expect_rc 0
+lines < <(screen_of "$tail"); expect_screen "${LINES[@]}"
+lines < <(entry "$tail"); expect_file TAVREL.LOG "${LINES[@]}"
+if [ "$HOST" = freedos ]; then
+  # The machine's clock starts at 04:05:06 on 3 February 2001.
+  expect_check has_line TAVREL.LOG $'^02-03-2001 04:0[5-9]:[0-5][0-9]\r$'
+fi
+
+# Control characters that a batch line can carry show as "?" in every line
+# the program writes, the child still gets its bytes, and 8-bit text stays
+# as it is. (DOSBox drops most control characters from a command line; it
+# keeps ESC and DEL.)
+begin_case control_characters_shown_as_question_marks
+add_helpers prttail
+if [ "$HOST" = freedos ]; then bel=$'\x07' soh=$'\x01'; else bel=$'\e' soh=$'\e'; fi
+child_args=$' a\eb\x7f\xe9'
+run_dos $'x\e[2J /D:a'"${bel}b /A:${soh}C /N:PRTTAIL.COM${child_args}"
+expect_rc 0
+command=$'PRTTAIL.COM a?b?\xe9'
+lines < <(screen_of "x?[2J /D:a?b /A:?C /N:$command" "Files matching :a?b" \
+  "Disk space : 0  bytes available on drive ?C" "Execute File :$command" \
+  "[$child_args]" \
+  "Returned from File :$command with ERRORCODE  ${#child_args} ")
+expect_screen "${LINES[@]}"
+lines < <(entry "x?[2J /D:a?b /A:?C /N:$command" "Files matching :a?b" \
+  "Disk space : 0  bytes available on drive ?C" "Execute File :$command" \
+  "Returned from File :$command with ERRORCODE  ${#child_args} ")
+expect_file TAVREL.LOG "${LINES[@]}"
+
+# TAVREL run by itself: the log stays open while the child runs, the child
+# appends its own entry to the same log, and every write of the outer run
+# goes to the end, after it.
+begin_case tavrel_runs_tavrel
+run_dos '/R:C:\TAVREL.EXE inner /E:4'
+expect_rc 4
+command='C:\TAVREL.EXE inner /E:4'
+lines < <(entry "/R:$command" "Execute File :$command"
+  entry "inner /E:4" "ERRORLEVEL set on exit is:  4 "
+  printf '%s\n' "Returned from File :$command with ERRORCODE  4 " \
+    "ERRORLEVEL set on exit is:  4 ")
+expect_file TAVREL.LOG "${LINES[@]}"
+lines < <(screen_of "/R:$command" "Execute File :$command"
+  screen_of "inner /E:4" "ERRORLEVEL set on exit is:  4 "
+  printf '%s\n' "Returned from File :$command with ERRORCODE  4 " \
+    "ERRORLEVEL set on exit is:  4 ")
+expect_screen "${LINES[@]}"
+
+# A log that cannot be opened (here a directory of that name): every line
+# is still shown, the exit code is the run's, nothing else changes.
+begin_case log_that_cannot_be_opened
+mkdir "$WORK/TAVREL.LOG"
+run_dos 'no log /A:Q /E:6'
+expect_rc 6
+lines < <(screen_of 'no log /A:Q /E:6' \
+  "Disk space : 0  bytes available on drive Q" "ERRORLEVEL set on exit is:  6 ")
+expect_screen "${LINES[@]}"
+expect_check test -d "$WORK/TAVREL.LOG"
+
+# What stands before the trailing Ctrl-Z bytes is kept and they are written
+# over, here where the log's lock is refused (no SHARE): a log of Ctrl-Z
+# bytes alone, one with a Ctrl-Z inside a line, one with many at its end.
+for ctrl_z in 'only::\032\032\032' 'inside:a\032b:a\032b\r\n\032' \
+  'many:old:old\r\n\032\032\032\032\032\032'; do
+  IFS=: read -r name kept content <<<"$ctrl_z"
+  begin_case "ctrl_z_$name"
+  printf "$content" >"$WORK/TAVREL.LOG"
+  run_dos next
+  expect_rc 0
+  if [ -n "$kept" ]; then
+    lines < <(printf "$kept\n"; entry next)
+  else
+    lines < <(entry next)
+  fi
+  expect_file TAVREL.LOG "${LINES[@]}"
+done
+
+# A child's exit code becomes the exit code that IF ERRORLEVEL reads,
+# across every digit the reading builds.
+begin_case child_codes_read_back
+add_helpers exitwith
+for code in 0 9 10 99 100 199 200 249 250 255; do
+  run_dos "/R:EXITWITH.COM $code"
+  expect_rc "$code"
+done
+
+begin_case exit_levels_read_back
+expected=()
+for level in "/E:5 5" "/e:200 200" "/E:255 255" "/E:256 0" "/E:2.5 2" \
+  "/E:3.5 4" "/E:1e2 100" "/E:-1 0" "/E:65541 0" "/E:7 /E:0 0" "/E:9 /E:x 0"; do
+  run_dos "${level% *}"
+  expect_rc "${level##* }"
+  mapfile -t more < <(entry_for "${level% *}" "${level##* }")
+  expected+=("${more[@]}")
+done
+expect_file TAVREL.LOG "${expected[@]}"
+
+begin_case child_gets_its_tail
+add_helpers prttail exitwith
+command='PRTTAIL.COM a  "b c"  /Q'
+args=' a  "b c"  /Q'
+run_dos "/R:$command"
+expect_rc ${#args}
+lines < <(screen_of "/R:$command" "Execute File :$command" "[$args]" \
+  "Returned from File :$command with ERRORCODE  ${#args} " \
+  "ERRORLEVEL set on exit is:  ${#args} ")
+expect_screen "${LINES[@]}"
+run_dos "log /N:EXITWITH.COM 255"
+expect_rc 0
+run_dos "/R:EXITWITH.COM 255"
+expect_rc 255
+run_dos "/R:PRTTAIL.COM"
+expect_rc 1
+lines < <(entry "/R:$command" "Execute File :$command" \
+  "Returned from File :$command with ERRORCODE  ${#args} " \
+  "ERRORLEVEL set on exit is:  ${#args} "
+  entry "log /N:EXITWITH.COM 255" "Execute File :EXITWITH.COM 255" \
+  "Returned from File :EXITWITH.COM 255 with ERRORCODE  255 "
+  entry "/R:EXITWITH.COM 255" "Execute File :EXITWITH.COM 255" \
+  "Returned from File :EXITWITH.COM 255 with ERRORCODE  255 " \
+  "ERRORLEVEL set on exit is:  255 "
+  entry "/R:PRTTAIL.COM" "Execute File :PRTTAIL.COM" \
+  "Returned from File :PRTTAIL.COM with ERRORCODE  1 " \
+  "ERRORLEVEL set on exit is:  1 ")
+expect_file TAVREL.LOG "${LINES[@]}"
+
+# DOS refuses these starts; the code keeps DOS's error number. (DOSBox and
+# FreeDOS both answer "file not found" for a program in a missing
+# directory; there is no default extension.)
+begin_case child_start_failures_on_dos
+add_helpers exitwith
+for failure in "/R:NOSUCH.COM -254 2" "/R:NODIR\\X.COM -254 2" \
+  "/R:EXITWITH -254 2" "/R:C:\\NODIR\\EXITWITH.COM -254 2"; do
+  read -r switch code rc <<<"$failure"
+  run_dos "$switch"
+  expect_rc "$rc"
+  lines < <(entry "$switch" "Execute File :${switch#/R:}" \
+    "Returned from File :${switch#/R:} with ERRORCODE $code " \
+    "ERRORLEVEL set on exit is: $code ")
+  expect_screen "$BANNER" "${LINES[@]}"
+done
+
+# Listings: 8.3 names as DOS gives them, 32-bit sizes, dates and times from
+# the directory entries; one file per word, so the order is known.
+begin_case listing_on_dos
+dated_file NIGHTLY.BAT 87 "1991-05-02 12:00:00"
+dated_file BACKUP.BAT 1234 "1991-06-14 23:05:00"
+dated_file CLEANUP.BAT 15872 "1990-11-30 00:45:00"
+dated_file EMPTY.TXT 0 "2000-01-01 09:30:00"
+if [ "$HOST" = dosbox ]; then
+  big=99999999
+  truncate -s "$big" "$WORK/BIG.DAT"
+else
+  big=1048576
+  head -c "$big" /dev/zero >"$WORK/BIG.DAT"
+fi
+touch -d "2107-12-31 23:59:00" "$WORK/BIG.DAT"
+mkdir "$WORK/SUB"
+tail='Nightly run /D:N*.BAT /d:b*.bat /D:c*.* /D:*.TXT /D:BIG.DAT /D:*.XYZ /D:SUB /D:'
+run_dos "$tail /D:$WORK_DOS\\EMPTY.TXT"
+expect_rc 0
+lines < <(entry "$tail /D:$WORK_DOS\\EMPTY.TXT" \
+  "Files matching :N*.BAT" \
+  "NIGHTLY.BAT        87 05-02-91 12:00p" \
+  "Files matching :b*.bat" \
+  "BACKUP.BAT       1234 06-14-91 11:05p" \
+  "Files matching :c*.*" \
+  "CLEANUP.BAT     15872 11-30-90 12:45a" \
+  "Files matching :*.TXT" \
+  "EMPTY.TXT           0 01-01-00 09:30a" \
+  "Files matching :BIG.DAT" \
+  "$(printf '%-13s%8d 12-31-07 11:59p' BIG.DAT "$big")" \
+  "Files matching :*.XYZ" \
+  "Files matching :SUB" \
+  "Files matching :" \
+  "Files matching :$WORK_DOS\\EMPTY.TXT" \
+  "EMPTY.TXT           0 01-01-00 09:30a")
+expect_file TAVREL.LOG "${LINES[@]}"
+
+# A child's argument text holds at most 79 bytes: those it gets whole, a
+# longer one starts nothing and is logged with a start failure.
+begin_case child_argument_limit
+add_helpers prttail
+arg79=$(printf 'a%.0s' $(seq 1 79))
+run_dos "/N:PRTTAIL.COM $arg79"
+lines < <(screen_of "/N:PRTTAIL.COM $arg79" "Execute File :PRTTAIL.COM $arg79" \
+  "[ $arg79]" "Returned from File :PRTTAIL.COM $arg79 with ERRORCODE  80 ")
+expect_screen "${LINES[@]}"
+run_dos "/N:PRTTAIL.COM ${arg79}b"
+expect_check has_line TAVREL.LOG \
+  "^Returned from File :PRTTAIL.COM ${arg79}b with ERRORCODE -[0-9]+ .\$"
+expect_check not_in_file '[ a' "$DRIVE/OUT/${DOS_CASE}R2"
+
+# A search path of 64 characters is searched; one of 65 is not.
+begin_case search_path_limit
+deep='A1234567\B1234567\C1234567\D1234567\E1234567'
+mkdir -p "$WORK/${deep//\\//}"
+dated_file "${deep//\\//}/F123456.TXT" 6 "2001-02-03 04:05:00"
+dated_file "${deep//\\//}/F1234567.TXT" 7 "2001-02-03 04:05:00"
+spec64="$WORK_DOS\\$deep\\F123456.TXT"
+spec65="$WORK_DOS\\$deep\\F1234567.TXT"
+run_dos "/D:$spec64"
+run_dos "/D:$spec65"
+expect_rc 0
+lines < <(entry "/D:$spec64" "Files matching :$spec64" \
+  "F123456.TXT         6 02-03-01 04:05a"
+  entry "/D:$spec65" "Files matching :$spec65")
+expect_file TAVREL.LOG "${LINES[@]}"
+expect_check test "${#spec64}" = 64
+
+# A directory of thousands of files lists whole. (It takes FreeDOS a while:
+# a boot of its own runs beside the others.)
+begin_case large_directory
+own_boot 120
+mkdir "$WORK/MANY"
+count=$([ "$HOST" = freedos ] && echo 5000 || echo 3000)
+(
+  cd "$WORK/MANY" || exit 1
+  for ((i = 1; i <= count; i++)); do
+    : >"F$i.TXT"
+  done
+  # A few with contents, so that sizes are seen too.
+  for ((i = 1; i <= count; i += 997)); do printf '%*s' "$i" "" >"F$i.TXT"; done
+  touch -d "1999-12-31 23:58:00" ./*
+)
+run_dos 'many /D:MANY\*.TXT'
+expect_rc 0
+expect_lines TAVREL.LOG < <(
+  printf '%s\n' "$SEP" "<now>" 'many /D:MANY\*.TXT' 'Files matching :MANY\*.TXT'
+  for ((i = 1; i <= count; i++)); do
+    size=0
+    (((i - 1) % 997 == 0)) && size=$i
+    printf '%-13s%8d 12-31-99 11:58p\n' "F$i.TXT" "$size"
+  done)
+
+# /O into a subdirectory with either separator, by a relative and by a full
+# name; a missing directory and a missing drive keep the log where it was.
+begin_case log_location_on_dos
+mkdir "$WORK/SUB"
+for switch in '/O:SUB\A.LOG' '/O:SUB/B.LOG' "/O:$WORK_DOS\\SUB\\C.LOG" \
+  "/o:${WORK_DOS,,}\\sub\\d.log" '/O:C:\NODIR\E.LOG' '/O:Q:\F.LOG' \
+  '/O:NODIR\G.LOG'; do
+  run_dos "$switch"
+  expect_rc 0
+done
+lines < <(entry '/O:SUB\A.LOG'); expect_file SUB/A.LOG "${LINES[@]}"
+lines < <(entry '/O:SUB/B.LOG'); expect_file SUB/B.LOG "${LINES[@]}"
+lines < <(entry "/O:$WORK_DOS\\SUB\\C.LOG"); expect_file SUB/C.LOG "${LINES[@]}"
+lines < <(entry "/o:${WORK_DOS,,}\\sub\\d.log"); expect_file SUB/D.LOG "${LINES[@]}"
+lines < <(entry '/O:C:\NODIR\E.LOG'; entry '/O:Q:\F.LOG'; entry '/O:NODIR\G.LOG')
+expect_file TAVREL.LOG "${LINES[@]}"
+
+# Free space: a missing drive reports 0, the current drive and C: a figure.
+begin_case free_space_on_dos
+run_dos '/A:Q /a:c /A /A:1'
+expect_rc 0
+lines < <(entry '/A:Q /a:c /A /A:1' \
+  "Disk space : 0  bytes available on drive Q" \
+  "Disk space : <free>  bytes available on drive c" \
+  "Disk space : <free>  bytes available on drive " \
+  "Disk space : 0  bytes available on drive 1")
+expect_file TAVREL.LOG "${LINES[@]}"
+
+# The longest tail the shell passes: DOSBox keeps 126 bytes (the blank
+# after the program name and 125 typed), FreeCOM refuses a line with more
+# than 124 and passes those whole. Past 40 words nothing is a switch.
+begin_case longest_tail
+typed=$(printf 'T%03d' $(seq 1 40) | head -c 130)
+if [ "$HOST" = dosbox ]; then kept=${typed:0:125}; else typed=${typed:0:124}; kept=$typed; fi
+run_dos "$typed"
+expect_rc 0
+words40=$(printf 'w %.0s' $(seq 1 40))
+run_dos "${words40}/E:9"
+expect_rc 0
+run_dos "${words40#w }/E:9"
+expect_rc 9
+lines < <(entry "$kept"; entry "${words40}/E:9"
+  entry "${words40#w }/E:9" "ERRORLEVEL set on exit is:  9 ")
+expect_file TAVREL.LOG "${LINES[@]}"
+
+# Checks made after the machine has run; FILE is relative to WORK.
+has_line() { grep -qE -- "$2" "$(dos_path "$WORK" "$1")"; }
+not_in_file() { ! grep -qF -- "$1" "$2"; }
+starts_with() {
+  cmp -s "$1" <(head -c "$(stat -c %s "$1")" "$(dos_path "$WORK" "$2")")
+}
+ends_with_a_line_end() {
+  [ "$(tail -c 2 "$(dos_path "$WORK" "$1")" | od -An -tx1 | tr -d ' ')" = 0d0a ]
+}
+
+# A log whose listing stopped at the memory budget: the header, the heading,
+# K distinct entries of the listed files, "Files not listed : M " with
+# K + M = TOTAL and both above 0, and right after it the line NEXT:
+# listed_in_part FILE TOTAL NEXT
+listed_in_part() {
+  local log total=$2 next=$3 listed left
+  log=$(dos_path "$WORK" "$1")
+  listed=$(grep -cE $'^F[0-9]+\.TXT +0 [0-9-]{8} [0-9:]{5}[ap]\r$' "$log")
+  [ "$(grep -E '^F[0-9]+\.TXT ' "$log" | sort -u | wc -l)" = "$listed" ] ||
+    return 1
+  left=$(sed -nE 's/^Files not listed : ([0-9]+) \r$/\1/p' "$log")
+  echo "    listed $listed, left out ${left:-none}"
+  [ -n "$left" ] && [ "$listed" -gt 0 ] && [ "$left" -gt 0 ] &&
+    [ $((listed + left)) = "$total" ] &&
+    [ "$(grep -A1 '^Files not listed : ' "$log")" = \
+      "Files not listed : $left "$'\r\n'"$next"$'\r' ]
+}
+
+[ "$HOST" = freedos ] || return 0
+
+# FreeDOS only: the real free space of the disk, the system's hidden files,
+# and drives without a diskette, each in a boot of its own.
+begin_case free_space_of_the_disk
+own_boot 30
+run_dos '/A:C'
+expect_rc 0
+lines < <(entry '/A:C' "Disk space : <free>  bytes available on drive C")
+expect_file TAVREL.LOG "${LINES[@]}"
+expect_free_between TAVREL.LOG
+
+begin_case system_files_listed
+kernel_size=$(stat -c %s "$FREEDOS_DIR/KERNEL.SYS")
+kernel_stamp=$(date -r "$FREEDOS_DIR/KERNEL.SYS" '+%m-%d-%y %I:%M%p' |
+  sed 's/AM$/a/; s/PM$/p/')
+run_dos '/D:C:\KERNEL.SYS'
+expect_rc 0
+lines < <(entry '/D:C:\KERNEL.SYS' 'Files matching :C:\KERNEL.SYS' \
+  "$(printf '%-13s%8d %s' KERNEL.SYS "$kernel_size" "$kernel_stamp")")
+expect_file TAVREL.LOG "${LINES[@]}"
+
+# A read-only log is left as it is, every line still shown; hidden and
+# system files are listed like the others.
+begin_case read_only_log_and_hidden_files
+printf 'old\r\n' >"$WORK/TAVREL.LOG"
+dos_attrib +r TAVREL.LOG
+dated_file HIDDEN.TXT 1 "2001-02-03 04:05:00"
+dated_file SYSTEM.TXT 22 "2001-02-03 16:05:00"
+dos_attrib +h HIDDEN.TXT
+dos_attrib +s SYSTEM.TXT
+run_dos 'read only /D:H*.TXT /D:S*.TXT /E:3'
+expect_rc 3
+expect_screen "$BANNER" "$SEP" "<now>" 'read only /D:H*.TXT /D:S*.TXT /E:3' \
+  'Files matching :H*.TXT' "$(printf '%-13s%8d 02-03-01 04:05a' HIDDEN.TXT 1)" \
+  'Files matching :S*.TXT' "$(printf '%-13s%8d 02-03-01 04:05p' SYSTEM.TXT 22)" \
+  "ERRORLEVEL set on exit is:  3 "
+expect_file TAVREL.LOG "old"
+
+# No diskette in A:, and B: the same drive as A:: the run finishes, reports
+# 0 and the heading alone, and keeps its log, without asking anything.
+for drive in A B; do
+  for action in "/A:$drive Disk space : 0  bytes available on drive $drive" \
+    "/D:$drive:\\*.* Files matching :$drive:\\*.*" "/O:$drive:\\X.LOG"; do
+    switch=${action%% *}
+    begin_case "empty_drive_${drive}_${switch:1:1}"
+    # The disk services retry the empty drive for a while before they
+    # give up: 20 s and more for a free-space query.
+    own_boot 90
+    run_dos "before $switch after"
+    expect_rc 0
+    if [ "$switch" = "$action" ]; then
+      lines < <(entry "before $switch after")
+    else
+      lines < <(entry "before $switch after" "${action#* }")
+    fi
+    expect_file TAVREL.LOG "${LINES[@]}"
+    expect_screen "$BANNER" "${LINES[@]}"
+  done
+done
+
+# A full disk cuts the log's writes short: the run still ends as usual with
+# every line on the screen, what the log held stays as it was, and the log
+# holds whole lines only.
+begin_case log_on_a_full_disk
+own_boot 60
+# 1,998 bytes of old lines: the log's cluster has 50 bytes left, too few
+# for the separator line. The one free cluster takes the screen (its first
+# line comes before the log is opened); the disk is emptied again before
+# the exit code is written down.
+old="$SCRATCH/old-$DOS_CASE"
+for i in $(seq 1 27); do printf '%072d\r\n' "$i"; done >"$old"
+cp "$old" "$WORK/TAVREL.LOG"
+fill_disk 2048
+AFTER_RUN=('DEL C:\FILL.DAT')
+run_dos 'full disk /A:C'
+expect_rc 0
+lines < <(screen_of 'full disk /A:C' "Disk space : 0  bytes available on drive C")
+expect_screen "${LINES[@]}"
+expect_check starts_with "$old" TAVREL.LOG
+expect_check ends_with_a_line_end TAVREL.LOG
+
+# With little memory left, a listing of many files shows the entries that
+# fitted and says how many it left out, and the run goes on to its end.
+# Then the memory the listing held is given back: a child still starts.
+for after in "/A:Q" "/R:EXITWITH.COM 5"; do
+  if [ "$after" = /A:Q ]; then
+    begin_case listing_past_the_memory_budget
+  else
+    begin_case memory_given_back_after_a_listing
+  fi
+  own_boot 90
+  add_helpers eatmem exitwith
+  mkdir "$WORK/MANY"
+  (cd "$WORK/MANY" && for ((i = 1; i <= 5000; i++)); do : >"F$i.TXT"; done)
+  run_batch 'EATMEM.COM 110'
+  run_dos "tight /D:MANY\\*.TXT $after"
+  if [ "$after" = /A:Q ]; then
+    expect_rc 0
+    expect_check listed_in_part TAVREL.LOG 5000 \
+      "Disk space : 0  bytes available on drive Q"
+  else
+    expect_rc 5
+    expect_check has_line TAVREL.LOG \
+      $'^Returned from File :EXITWITH.COM 5 with ERRORCODE  5 \r$'
+  fi
+done
+
+# The control case: a program with no handler of its own touches the empty
+# drive and waits at the system's question; only the time limit ends it.
+# The machine got as far as the program (a slow machine cannot pass for a
+# prompt), and the program never came back.
+begin_case prompt_is_seen_as_a_timeout
+own_boot 15
+add_helpers toucha
+run_batch 'ECHO started>\OUT\TOUCHA.GO' '>\OUT\TOUCHA TOUCHA.COM'
+expect_timeout
+expect_check test -s "$DRIVE/OUT/TOUCHA.GO"
+expect_check not_in_file answered "$DRIVE/OUT/TOUCHA"

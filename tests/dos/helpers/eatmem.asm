@@ -1,0 +1,26 @@
+; EATMEM.COM: stays resident holding all free conventional memory but the
+; number of KiB written in its command tail ("EATMEM 110" leaves 110 KiB),
+; so that the programs run after it find a small machine.
+        org 100h
+        mov si, 81h
+        xor bx, bx              ; KiB to leave
+        mov ch, [80h]
+next:   test ch, ch
+        jz parsed
+        lodsb
+        dec ch
+        sub al, '0'
+        cmp al, 9
+        ja next                 ; blanks and the like
+        xor ah, ah
+        imul bx, bx, 10
+        add bx, ax
+        jmp next
+parsed: mov ax, [2]             ; the segment just past our memory block
+        mov dx, cs
+        sub ax, dx              ; paragraphs we hold
+        shl bx, 6               ; KiB to paragraphs
+        sub ax, bx
+        mov dx, ax
+        mov ax, 3100h           ; keep DX paragraphs, end
+        int 21h
