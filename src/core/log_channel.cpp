@@ -169,6 +169,7 @@ void LogChannel::WriteBlock(WriteBlockBytes write) {
     // A lock refused as unsupported, or one that another run held past
     // the bound, is not asked for again in this entry.
     if (lock != LockAnswer::kHeld) use_lock_ = false;
+    if (lock == LockAnswer::kUnsupported) no_locks_ = true;
   }
   std::optional<std::uint64_t> prepared_end;
   if (!end_prepared_) {
@@ -178,10 +179,14 @@ void LogChannel::WriteBlock(WriteBlockBytes write) {
                                 lock == LockAnswer::kUnsupported);
     }
   }
-  // Where this write begins, so a write cut short can be taken back; only
-  // under the lock, where no other run can append meanwhile.
+  // Where this write begins, so a write cut short can be taken back: under
+  // the lock, where no other run can append meanwhile, or where the system
+  // has no locks at all (DOS without SHARE runs one program at a time;
+  // elsewhere the check of the end before the cut narrows the race to the
+  // two calls of the cut, as for the Ctrl-Z bytes). Not after another run
+  // held the lock past the bound: that run may be writing now.
   std::optional<std::uint64_t> begin;
-  if (lock == LockAnswer::kHeld) {
+  if (lock == LockAnswer::kHeld || no_locks_) {
     begin = prepared_end;
     if (!begin) {
       const DosResult<std::uint64_t> end =

@@ -96,6 +96,7 @@ class LogChannel {
   bool regular_ = false;         // an ordinary file, not a device or pipe
   bool readable_ = false;        // opened for reading too
   bool use_lock_ = false;        // lock before writing; off after a refusal
+  bool no_locks_ = false;        // the system answered that it has no locks
   bool end_prepared_ = false;    // the Ctrl-Z and line-end step is done
   bool line_break_due_ = false;  // the file ends in an unfinished line
   bool failed_ = false;          // a block was cut short: log no more

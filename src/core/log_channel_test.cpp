@@ -131,17 +131,23 @@ TEST(LogChannelTest, TheCtrlZCutKeepsWhatAnotherProgramAppended) {
 // A block the disk takes only in part is taken back, and the rest of the
 // run's log copies are skipped: a "Returned from File" line never lands
 // without its entry. The screen copies go on.
+// Also where the system has no locks at all (DOS without SHARE).
 TEST(LogChannelTest, ABlockCutShortIsTakenBackAndEndsTheLogCopies) {
-  FakeKernel kernel;
-  kernel.AddFile(kLog, "old\r\n");
-  kernel.RegisterProgram("C:\\JOB.EXE", [](FakeKernel& k, std::string_view) {
-    k.SetBytesLeft('C', std::nullopt);  // room again after the first block
-    return 0;
-  });
-  kernel.SetBytesLeft('C', 20);
-  RunTavrel(kernel, "x /N:C:\\JOB.EXE");
-  EXPECT_EQ(kernel.FileContent(kLog), "old\r\n");
-  EXPECT_NE(kernel.screen().find("Returned from File :"), std::string::npos);
+  for (const bool locks_unsupported : {false, true}) {
+    FakeKernel kernel;
+    kernel.SetLocksUnsupported(locks_unsupported);
+    kernel.AddFile(kLog, "old\r\n");
+    kernel.RegisterProgram("C:\\JOB.EXE", [](FakeKernel& k, std::string_view) {
+      // Room again after the first block.
+      k.SetBytesLeft('C', std::nullopt);
+      return 0;
+    });
+    kernel.SetBytesLeft('C', 20);
+    RunTavrel(kernel, "x /N:C:\\JOB.EXE");
+    EXPECT_EQ(kernel.FileContent(kLog), "old\r\n") << locks_unsupported;
+    EXPECT_NE(kernel.screen().find("Returned from File :"), std::string::npos)
+        << locks_unsupported;
+  }
 }
 
 // Logs that cannot be read: a device or pipe is written as it is (no lock,
