@@ -228,5 +228,22 @@ TEST(RunAndLogTest, ExecuteLineIsLoggedBeforeTheChildStarts) {
   EXPECT_THAT(log_at_start, ::testing::EndsWith("\r\n"));
 }
 
+// A child gets all the memory the run had for its lines, a listing's
+// included: on DOS a block held meanwhile would be memory the child lacks.
+TEST(RunAndLogTest, TheChildStartsWithNoMemoryBlockHeld) {
+  FakeKernel kernel;
+  for (int i = 0; i < 200; ++i) {
+    kernel.AddFile("C:\\F" + std::to_string(i) + ".TXT", "x");
+  }
+  std::size_t held_at_start = 1;
+  kernel.RegisterProgram(
+      "C:\\PEEK.EXE", [&held_at_start](FakeKernel& machine, std::string_view) {
+        held_at_start = machine.block_bytes_held();
+        return 0;
+      });
+  RunWhole(kernel, "/D:C:\\*.TXT /R:peek.exe");
+  EXPECT_EQ(held_at_start, 0u);
+}
+
 }  // namespace
 }  // namespace tavrel

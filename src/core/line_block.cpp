@@ -10,8 +10,6 @@ namespace {
 constexpr std::uint32_t kFirstBlock = std::uint32_t{4} << 10;
 constexpr std::uint32_t kGrowthStep = std::uint32_t{64} << 10;
 constexpr std::uint32_t kLastStep = std::uint32_t{4} << 10;
-// A pending block larger than this is given back once written out.
-constexpr std::uint32_t kKeptCapacity = std::uint32_t{256} << 10;
 // What a screen piece of a listing holds at most (a DOS write takes at
 // most 32 KiB from far memory), and how much of its end is looked at for
 // the last line feed.
@@ -60,12 +58,12 @@ bool LineBlock::Append(std::string_view bytes) {
 }
 
 void LineBlock::Clear() {
+  // Given back whole, however small: on DOS it is memory that a child
+  // started next could not have.
   size_ = 0;
-  if (capacity_ > kKeptCapacity) {
-    kernel_.FreeBlock(block_);
-    block_ = kNoBlock;
-    capacity_ = 0;
-  }
+  kernel_.FreeBlock(block_);
+  block_ = kNoBlock;
+  capacity_ = 0;
 }
 
 DosResult<std::size_t> LineBlock::WriteTo(Handle handle,

@@ -24,7 +24,7 @@ class LineBlock {
   // Appends the bytes whole, or nothing (false) when the memory for them
   // cannot be had.
   bool Append(std::string_view bytes);
-  // Forgets the bytes; a large block is given back to the system.
+  // Forgets the bytes and gives their memory back to the system.
   void Clear();
   // Keeps the first `size` bytes alone.
   void Truncate(std::uint32_t size) { size_ = size < size_ ? size : size_; }

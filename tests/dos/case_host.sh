@@ -60,8 +60,6 @@ declare -gA DOS_SKIPPED_CASES=(
 # Cases that fail for a known fault not mended yet, with the fault: their
 # failures are shown as known ones and do not fail the run.
 declare -gA DOS_KNOWN_FAILURES=(
-  [log_on_a_full_disk]="without SHARE the log has no lock, and a write cut short is taken back only under the lock"
-  [memory_given_back_after_a_listing]="a child started after a listing that filled the memory budget gets \"not enough memory\" (-248)"
 )
 declare -gA DOS_KNOWN_SEEN=() DOS_RAN=()
 known=0
