@@ -3,11 +3,20 @@
  * separator, the date and time and the command tail to the screen and the
  * log (one write per line per destination), and closes the log.
  * bench/run-benchmarks builds it statically (and dynamically) and runs it
- * side by side with tavrel. */
+ * side by side with tavrel.
+ *
+ * Built with -DRUN_CHILD it is the floor of /R:PROGRAM instead: after the
+ * tail it starts PROGRAM (the first argument: a path, no arguments) with a
+ * vfork, waits for it, and writes the line of its exit code. */
 #include <fcntl.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef RUN_CHILD
+#include <stdio.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
 
 static const char kBanner[] =
     "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
@@ -48,6 +57,25 @@ int main(int argc, char** argv) {
     length += word;
   }
   Line(log, tail, length);
+#ifdef RUN_CHILD
+  if (argc > 1 && strncmp(argv[1], "/R:", 3) == 0) {
+    char* child_argv[] = {argv[1] + 3, NULL};
+    const pid_t child = vfork();
+    if (child == 0) {
+      execve(child_argv[0], child_argv, environ);
+      _exit(127);
+    }
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    char returned[4096];
+    const int size = snprintf(returned, sizeof returned,
+                              "Returned from File :%s with ERRORCODE %2d ",
+                              child_argv[0], WEXITSTATUS(status));
+    if (size > 0 && (size_t)size < sizeof returned) {
+      Line(log, returned, (size_t)size);
+    }
+  }
+#endif
   if (log >= 0) close(log);
   return 0;
 }

@@ -1,8 +1,8 @@
-// Child programs on the POSIX host: started with posix_spawn, never through
-// a shell and never searched for along PATH.
+// Child programs on the POSIX host: started with a vfork-style clone and
+// execve, never through a shell and never searched for along PATH.
 #include <errno.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +67,14 @@ DosError StartError(int error_number, const std::string& host_path) {
       return DosErrorFromErrno(error_number);
   }
 }
+
+// The signals a child gets back with their default action.
+struct ChildSignalList {
+  int numbers[7] = {};
+  int count = 0;
+
+  void Add(int number) { numbers[count++] = number; }
+};
 
 // The child being waited for, for the handler that passes a signal on.
 volatile sig_atomic_t running_child = 0;
@@ -152,19 +160,19 @@ class ChildSignals {
 
   // The signals the child must get with their default action: those this
   // process ignores or handles for itself, unless the caller had them
-  // ignored already (an ignored signal stays ignored through exec).
-  void ChildDefaults(sigset_t& set) const {
-    ::sigemptyset(&set);
-    if (!caller_.pipe_ignored) ::sigaddset(&set, SIGPIPE);
-    if (!caller_.file_size_ignored) ::sigaddset(&set, SIGXFSZ);
-    if (saved_interrupt_.sa_handler != SIG_IGN) ::sigaddset(&set, SIGINT);
-    if (saved_quit_.sa_handler != SIG_IGN) ::sigaddset(&set, SIGQUIT);
-    if (saved_child_.sa_handler == SIG_IGN) ::sigaddset(&set, SIGCHLD);
+  // ignored already (an ignored signal stays ignored through exec). Every
+  // signal this process has a handler for is among them.
+  ChildSignalList ChildDefaults() const {
+    ChildSignalList list;
+    if (!caller_.pipe_ignored) list.Add(SIGPIPE);
+    if (!caller_.file_size_ignored) list.Add(SIGXFSZ);
+    if (saved_interrupt_.sa_handler != SIG_IGN) list.Add(SIGINT);
+    if (saved_quit_.sa_handler != SIG_IGN) list.Add(SIGQUIT);
+    if (saved_child_.sa_handler == SIG_IGN) list.Add(SIGCHLD);
     for (int i = 0; i < 2; ++i) {
-      if (saved_pass_on_[i].sa_handler != SIG_IGN) {
-        ::sigaddset(&set, kPassedOn[i]);
-      }
+      if (saved_pass_on_[i].sa_handler != SIG_IGN) list.Add(kPassedOn[i]);
     }
+    return list;
   }
 
  private:
@@ -177,6 +185,62 @@ class ChildSignals {
   struct sigaction saved_pass_on_[2]{};
   sigset_t saved_mask_{};
 };
+
+// What the child needs between its start and its exec.
+struct ChildStart {
+  const char* path;
+  char* const* argv;
+  ChildSignalList defaults;
+  const sigset_t* mask;
+  // The exec's errno, set by the child when the exec fails.
+  volatile int error;
+};
+
+// The child's side of the start, run in this process's memory on a stack of
+// its own until the exec: system calls only, nothing that allocates and
+// nothing that is not async-signal-safe. Every signal is blocked when it
+// begins, and no handler of this process may run here, so each signal with
+// a handler gets its default action before the caller's mask is put back.
+int ExecChild(void* data) {
+  ChildStart& start = *static_cast<ChildStart*>(data);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  ::sigemptyset(&standard.sa_mask);
+  for (int i = 0; i < start.defaults.count; ++i) {
+    ::sigaction(start.defaults.numbers[i], &standard, nullptr);
+  }
+  ::sigprocmask(SIG_SETMASK, start.mask, nullptr);
+  ::execve(start.path, start.argv, environ);
+  start.error = errno;
+  ::_exit(127);
+}
+
+// Starts the child as posix_spawn does, without the 64 signal resets it
+// makes in every child: a clone sharing this process's memory, which waits
+// until the child has exec'd or ended. Gives the child's process id, or
+// minus the errno of a failed start (a child that could not exec is
+// reaped).
+pid_t StartChild(ChildStart& start) {
+  // The child's stack. One is enough: a run starts one child at a time,
+  // and this process is held until the child has left it.
+  alignas(16) static char stack[32 * 1024];
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  const pid_t child = ::clone(&ExecChild, stack + sizeof stack,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  const int clone_error = errno;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (child < 0) return -clone_error;
+  if (start.error != 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return -start.error;
+  }
+  return child;
+}
 
 // The exit status of a child as the program reports it: the code it gave,
 // or 128 + N when signal N ended it (as shells report it).
@@ -207,25 +271,14 @@ DosResult<std::int64_t> PosixKernel::Exec(std::string_view program_name,
   argv.push_back(nullptr);
 
   ChildSignals signals(caller_signals_);
-  posix_spawnattr_t attributes;
-  if (::posix_spawnattr_init(&attributes) != 0) {
-    return {DosError::kNotEnoughMemory, 0};
-  }
-  sigset_t defaults;
-  signals.ChildDefaults(defaults);
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  ::posix_spawnattr_setsigmask(&attributes, &signals.ChildMask());
-  ::posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t child = 0;
   // The child inherits the environment, the working directory and every
   // descriptor not marked close-on-exec (the standard handles; the log is
   // marked). A failure to start comes back as the result, never as an exit
   // status of the child.
-  const int started = ::posix_spawn(&child, host_path->c_str(), nullptr,
-                                    &attributes, argv.data(), environ);
-  ::posix_spawnattr_destroy(&attributes);
-  if (started != 0) return {StartError(started, *host_path), 0};
+  ChildStart start{host_path->c_str(), argv.data(), signals.ChildDefaults(),
+                   &signals.ChildMask(), 0};
+  const pid_t child = StartChild(start);
+  if (child < 0) return {StartError(-child, *host_path), 0};
   signals.Started(child);
 
   int status = 0;

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/argument_text.hpp"
@@ -63,9 +65,12 @@ class RunProgramEndToEnd : public ::testing::Test {
     Lines screen;
     Lines log;
   };
-  Outcome Run(const std::vector<std::string>& arguments) {
-    const RunResult result =
-        RunBinary(TavrelBinary(), arguments, InDirectory(dir_.path()));
+  // `in_child` runs in the child just before tavrel starts.
+  Outcome Run(const std::vector<std::string>& arguments,
+              std::function<void()> in_child = nullptr) {
+    RunOptions options = InDirectory(dir_.path());
+    options.in_child = std::move(in_child);
+    const RunResult result = RunBinary(TavrelBinary(), arguments, options);
     EXPECT_EQ(result.signal, 0);
     const auto after = [](Lines lines, std::size_t header) {
       EXPECT_GE(lines.size(), header);
@@ -208,8 +213,9 @@ TEST_F(RunProgramEndToEnd, ArgumentsSurviveUnchanged) {
 
 // The child inherits the environment, the working directory and the
 // standard handles, but not the log, and gets the signal actions and mask
-// the caller gave tavrel, although tavrel ignores SIGPIPE (and, while it
-// waits, SIGINT and SIGQUIT, and passes SIGTERM and SIGHUP on) itself.
+// the caller gave tavrel, although tavrel ignores SIGPIPE and SIGXFSZ (and,
+// while it waits, SIGINT and SIGQUIT, and passes SIGTERM and SIGHUP on)
+// itself: default actions stay default, ignored ones stay ignored.
 TEST_F(RunProgramEndToEnd, ChildInheritsTheCallersSetting) {
   // What this process passes on to tavrel, which must pass it on unchanged
   // and add nothing of its own (its log above all).
@@ -226,17 +232,30 @@ TEST_F(RunProgramEndToEnd, ChildInheritsTheCallersSetting) {
   ::sigemptyset(&blocked);
   ::sigaddset(&blocked, SIGUSR1);
   ::sigprocmask(SIG_BLOCK, &blocked, &saved);
-  const Outcome outcome = Run({"/R:child_state"});
+  static constexpr int kSignals[] = {SIGPIPE, SIGXFSZ, SIGINT,
+                                     SIGQUIT, SIGTERM, SIGHUP};
+  static constexpr const char* kNames[] = {"SIGPIPE", "SIGXFSZ", "SIGINT",
+                                           "SIGQUIT", "SIGTERM", "SIGHUP"};
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "caller ignores the signals" : "caller's defaults");
+    const Outcome outcome = Run({"/R:child_state"}, [ignored] {
+      for (const int number : kSignals) {
+        ::signal(number, ignored ? SIG_IGN : SIG_DFL);
+      }
+    });
+    Lines expected;
+    for (const char* name : kNames) {
+      expected.push_back(std::string(name) +
+                         (ignored ? " ignored" : " default"));
+    }
+    expected.insert(expected.end(), {"mask blocked", descriptors, "env seen",
+                                     "cwd " + dir_.path()});
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_THAT(outcome.screen,
+                ElementsAreArray(RunLines("child_state", " 0 ", expected)));
+  }
   ::sigprocmask(SIG_SETMASK, &saved, nullptr);
   ::unsetenv("TAVREL_PROBE");
-
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_THAT(
-      outcome.screen,
-      ElementsAreArray(RunLines(
-          "child_state", " 0 ",
-          {"SIGPIPE default", "SIGINT default", "SIGQUIT default",
-           "mask blocked", descriptors, "env seen", "cwd " + dir_.path()})));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Test child: reports what it inherited, one CR LF line each: the action of
-// SIGPIPE, SIGINT and SIGQUIT ("default", "ignored" or "handled"), whether
+// SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM and SIGHUP ("default",
+// "ignored" or "handled"), whether
 // any signal is blocked, the descriptors above 2 that are open, the value of
 // the environment variable TAVREL_PROBE and the working directory.
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -23,9 +25,15 @@ std::string Action(int number) {
 }  // namespace
 
 int main() {
-  std::string out = "SIGPIPE " + Action(SIGPIPE) + "\r\n";
-  out += "SIGINT " + Action(SIGINT) + "\r\n";
-  out += "SIGQUIT " + Action(SIGQUIT) + "\r\n";
+  std::string out;
+  for (const auto& [number, name] : {std::pair{SIGPIPE, "SIGPIPE"},
+                                     {SIGXFSZ, "SIGXFSZ"},
+                                     {SIGINT, "SIGINT"},
+                                     {SIGQUIT, "SIGQUIT"},
+                                     {SIGTERM, "SIGTERM"},
+                                     {SIGHUP, "SIGHUP"}}) {
+    out += std::string(name) + " " + Action(number) + "\r\n";
+  }
   sigset_t blocked;
   sigemptyset(&blocked);
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
