@@ -45,16 +45,16 @@ void LogChannel::OpenLog(std::string_view name) {
   if (open_) return;
   name = name.substr(0, kernel_.Limits().log_name);
   const DosResult<FileKind> kind = kernel_.GetFileKind(name);
+  const bool device = kind.ok() && kind.value == FileKind::kDevice;
+  bool readable = false;
   DosResult<Handle> opened;
-  if (kind.ok() && kind.value == FileKind::kDevice) {
+  if (device) {
     // A device or a pipe: written, never read, sized, cut or locked. A
     // pipe opened for reading too would be its own reader.
     opened = kernel_.Open(name, kWriteOnlyMode);
-    regular_ = false;
-    readable_ = false;
   } else {
     opened = kernel_.Open(name, kAppendMode);
-    readable_ = true;
+    readable = true;
     if (opened.error == DosError::kFileNotFound) {
       opened = kernel_.CreateNew(name, kAppendMode);
       // Another run may have created the log in between: use theirs.
@@ -64,15 +64,16 @@ void LogChannel::OpenLog(std::string_view name) {
     } else if (opened.error == DosError::kAccessDenied) {
       // A log the user may write but not read.
       opened = kernel_.Open(name, kWriteOnlyMode);
-      readable_ = false;
+      readable = false;
     }
-    regular_ = true;
   }
   if (!opened.ok()) return;
   handle_ = opened.value;
   open_ = true;
-  use_lock_ = regular_;
-  end_prepared_ = !regular_;
+  use_lock_ = !device;
+  // A log that cannot be read has no end to look at: no Ctrl-Z cut, no
+  // line break in front of the entry.
+  end_prepared_ = !readable;
 }
 
 LogChannel::LockAnswer LogChannel::TakeLock() {
@@ -174,10 +175,8 @@ void LogChannel::WriteBlock(WriteBlockBytes write) {
   std::optional<std::uint64_t> prepared_end;
   if (!end_prepared_) {
     end_prepared_ = true;
-    if (readable_) {
-      prepared_end = PrepareEnd(lock == LockAnswer::kHeld ||
-                                lock == LockAnswer::kUnsupported);
-    }
+    prepared_end = PrepareEnd(lock == LockAnswer::kHeld ||
+                              lock == LockAnswer::kUnsupported);
   }
   // Where this write begins, so a write cut short can be taken back: under
   // the lock, where no other run can append meanwhile, or where the system

@@ -93,11 +93,11 @@ class LogChannel {
   std::uint32_t pending_since_ = 0;  // MonotonicMilliseconds of its first line
   Handle handle_ = 0;
   bool open_ = false;
-  bool regular_ = false;         // an ordinary file, not a device or pipe
-  bool readable_ = false;        // opened for reading too
-  bool use_lock_ = false;        // lock before writing; off after a refusal
-  bool no_locks_ = false;        // the system answered that it has no locks
-  bool end_prepared_ = false;    // the Ctrl-Z and line-end step is done
+  bool use_lock_ = false;  // lock before writing; off after a refusal
+  bool no_locks_ = false;  // the system answered that it has no locks
+  // The end of the file was looked at (Ctrl-Z cut, unfinished line), or
+  // needs no look: a log that cannot be read.
+  bool end_prepared_ = false;
   bool line_break_due_ = false;  // the file ends in an unfinished line
   bool failed_ = false;          // a block was cut short: log no more
 };

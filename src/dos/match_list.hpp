@@ -44,8 +44,6 @@ class MatchList {
   std::string_view SlotText() const { return slot_text_; }
   // The slots written so far; the next write goes to the slot after them.
   std::uint32_t WrittenCount() const { return written_; }
-  // True once memory for a slot was refused.
-  bool refused() const { return refused_; }
 
   // Writes `entry` over the first kMatchEntryWidth characters of the next
   // slot; the characters of the slot text after them stay after the

@@ -25,6 +25,17 @@ MemoryBlock BlockOf(BlockHeader* header) {
 
 }  // namespace
 
+KernelLimits HostLimits() {
+  constexpr std::size_t kNone = KernelLimits::kNoLimit;
+  return KernelLimits{.path_text = kNone,
+                      .log_name = kNone,
+                      .program_name = kNone,
+                      .argument_text = kNone,
+                      .command_tail = kNone,
+                      .word_list = kNone,
+                      .memory_budget = kNone};
+}
+
 std::size_t HostKernel::Room() const {
   const std::size_t budget = Limits().memory_budget;
   return budget > held_ ? budget - held_ : 0;

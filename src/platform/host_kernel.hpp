@@ -15,6 +15,12 @@
 
 namespace tavrel {
 
+// The limits of a host: none of DOS's buffer sizes, every word of the
+// command tail, memory as the system gives it. DOS's rules for names
+// (letter case does not count, no ":" but the drive's) until a host says
+// otherwise.
+KernelLimits HostLimits();
+
 class HostKernel : public DosKernel {
  public:
   MemoryBlock AllocateBlock(std::uint32_t size) override;

@@ -347,16 +347,10 @@ void PosixKernel::RaiseCriticalError() {
 }
 
 KernelLimits PosixKernel::Limits() const {
-  constexpr std::size_t kNone = KernelLimits::kNoLimit;
-  return KernelLimits{.path_text = kNone,
-                      .log_name = kNone,
-                      .program_name = kNone,
-                      .argument_text = kNone,
-                      .command_tail = kNone,
-                      .word_list = kNone,
-                      .names_keep_case = true,
-                      .colon_in_names = true,
-                      .memory_budget = kNone};
+  KernelLimits limits = HostLimits();
+  limits.names_keep_case = true;
+  limits.colon_in_names = true;
+  return limits;
 }
 
 }  // namespace tavrel

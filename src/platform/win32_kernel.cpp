@@ -492,15 +492,6 @@ void Win32Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
   vector_ = vector;
 }
 
-KernelLimits Win32Kernel::Limits() const {
-  constexpr std::size_t kNone = KernelLimits::kNoLimit;
-  return KernelLimits{.path_text = kNone,
-                      .log_name = kNone,
-                      .program_name = kNone,
-                      .argument_text = kNone,
-                      .command_tail = kNone,
-                      .word_list = kNone,
-                      .memory_budget = kNone};
-}
+KernelLimits Win32Kernel::Limits() const { return HostLimits(); }
 
 }  // namespace tavrel
