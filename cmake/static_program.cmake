@@ -24,6 +24,10 @@ if(NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ
     # What nothing calls is left out: fewer pages to map, fewer pointers
     # to relocate.
     target_link_options(tavrel PRIVATE -Wl,--gc-sections)
+    # The program's own exception entry points, in place of the library's
+    # (see the file).
+    target_sources(tavrel PRIVATE
+      ${CMAKE_SOURCE_DIR}/src/platform/posix/throwless_runtime.cpp)
   else()
     target_link_options(tavrel PRIVATE -static-libstdc++ -static-libgcc
       -Wl,--as-needed)

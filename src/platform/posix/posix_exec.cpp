@@ -268,6 +268,9 @@ std::int64_t ExitCodeOf(int status) {
 DosResult<std::int64_t> PosixKernel::Exec(std::string_view program_name,
                                           std::string_view argument_text) {
   if (program_name.empty()) return {DosError::kFileNotFound, 0};
+  // The child starts with the caller's SIGALRM and timer, never the lock
+  // wait's.
+  EndLockWait();
   // The name is read as the arguments are: a quote typed in it stands in
   // the tail as \".
   const std::string name = ReadArgumentWord(program_name);

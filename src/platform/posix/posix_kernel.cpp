@@ -349,7 +349,19 @@ DosError PosixKernel::LockRange(Handle handle, std::uint64_t offset,
 
 DosError PosixKernel::UnlockRange(Handle handle, std::uint64_t offset,
                                   std::uint64_t length) {
-  return SetRangeLock(handle, F_UNLCK, offset, length);
+  const DosError answer = SetRangeLock(handle, F_UNLCK, offset, length);
+  EndLockWait();
+  return answer;
+}
+
+void PosixKernel::EndLockWait() {
+  if (!lock_wait_.pending) return;
+  lock_wait_.pending = false;
+  // Stopped before the action is put back: no signal of this timer is
+  // left to reach the caller's.
+  ::setitimer(ITIMER_REAL, &lock_wait_.timer, nullptr);
+  ::sigprocmask(SIG_SETMASK, &lock_wait_.mask, nullptr);
+  ::sigaction(SIGALRM, &lock_wait_.action, nullptr);
 }
 
 DosError PosixKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
@@ -361,32 +373,35 @@ DosError PosixKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
   // waiter misses every free moment and runs out its bound (13 of 800 runs
   // from 4 NFSv4.1 guests did). There the caller polls instead.
   if (!OnLocalAppendFileSystem(handle)) return DosError::kInvalidFunction;
+  // A wait of an earlier lock still set (a lock never let go) is ended
+  // first, so that what it saved is the caller's.
+  EndLockWait();
   struct sigaction wake {};
   wake.sa_handler = &WakeFromLockWait;
   ::sigemptyset(&wake.sa_mask);
-  // No SA_RESTART: the signal ends the wait with EINTR.
-  struct sigaction saved_action {};
-  ::sigaction(SIGALRM, &wake, &saved_action);
+  // No SA_RESTART: the signal ends the wait with EINTR. (Every call made
+  // while the lock is held takes EINTR as "again".)
+  ::sigaction(SIGALRM, &wake, &lock_wait_.action);
   sigset_t alarm_only;
   ::sigemptyset(&alarm_only);
   ::sigaddset(&alarm_only, SIGALRM);
-  sigset_t saved_mask;
-  ::sigprocmask(SIG_UNBLOCK, &alarm_only, &saved_mask);
+  ::sigprocmask(SIG_UNBLOCK, &alarm_only, &lock_wait_.mask);
   // Past the bound the timer goes on every 10 ms, so a signal that came
   // just before the wait began is followed by one that ends it.
   struct itimerval timer {};
   timer.it_value = TimevalOf(milliseconds == 0 ? 1 : milliseconds);
   timer.it_interval = TimevalOf(10);
-  struct itimerval saved_timer {};
-  ::setitimer(ITIMER_REAL, &timer, &saved_timer);
+  ::setitimer(ITIMER_REAL, &timer, &lock_wait_.timer);
+  lock_wait_.pending = true;
 
   const std::uint32_t start = MonotonicMilliseconds();
   struct flock region = RangeOf(F_WRLCK, offset, length);
   DosError answer;
   for (;;) {
     if (::fcntl(handle, F_SETLKW, &region) == 0) {
-      answer = DosError::kNone;
-      break;
+      // Held: the others wait for this run now, and what the wait changed
+      // is put back after the range is let go.
+      return DosError::kNone;
     }
     if (errno != EINTR) {
       answer = LockError(errno);
@@ -398,11 +413,7 @@ DosError PosixKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
       break;
     }
   }
-  // Stopped before the action is put back: no signal of this timer is
-  // left to reach the caller's.
-  ::setitimer(ITIMER_REAL, &saved_timer, nullptr);
-  ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
-  ::sigaction(SIGALRM, &saved_action, nullptr);
+  EndLockWait();
   return answer;
 }
 

@@ -6,6 +6,9 @@
 // no name or text is cut short.
 #pragma once
 
+#include <signal.h>
+#include <sys/time.h>
+
 #include <vector>
 
 #include "platform/host/host_kernel.hpp"
@@ -44,7 +47,10 @@ class PosixKernel : public HostKernel {
                        std::uint64_t length) override;
   // A blocking wait (F_SETLKW), which the system ends as soon as the range
   // is free, cut off by a timer (SIGALRM) at the bound. The caller's
-  // SIGALRM action, signal mask and interval timer are put back. Only on
+  // SIGALRM action, signal mask and interval timer are put back: at once
+  // when the wait fails, else after the UnlockRange that lets the range go
+  // (or before a child starts), so that the short time the lock is held
+  // is spent on the log's write alone. Only on
   // the local file systems AppendsAreAtomic lists: elsewhere (NFS, SMB)
   // the wait is not woken at the release, and kInvalidFunction has the
   // caller poll.
@@ -77,8 +83,20 @@ class PosixKernel : public HostKernel {
   // Writes the bytes whole unless the disk fills or the write fails.
   DosResult<std::size_t> WriteAll(Handle handle, std::string_view bytes);
 
+  // What the lock wait changed, to put back once the lock is let go.
+  struct LockWaitSaved {
+    bool pending = false;  // the wait's timer and action are still set
+    struct sigaction action {};
+    sigset_t mask{};
+    struct itimerval timer {};
+  };
+
+  // Puts back what LockRangeWaiting changed, when it still has to be.
+  void EndLockWait();
+
   CallerSignals caller_signals_;
   std::vector<Handle> shared_pipes_;  // opened with OpenMode::shared_pipe
+  LockWaitSaved lock_wait_;
 };
 
 // The DOS error code that fits a host errno value.

@@ -151,6 +151,11 @@ TEST_F(PosixKernelTest, AWaitForALockEndsWhenItIsFreeOrAtTheBound) {
     const DosError answer =
         kernel_.LockRangeWaiting(handle, kLogLockOffset, 1, 500);
     const auto waited = std::chrono::steady_clock::now() - start;
+    // What the wait changed is put back once the lock is let go.
+    if (answer == DosError::kNone) {
+      EXPECT_EQ(kernel_.UnlockRange(handle, kLogLockOffset, 1),
+                DosError::kNone);
+    }
     const struct itimerval stop {};
     struct itimerval left {};
     ::setitimer(ITIMER_REAL, &stop, &left);
