@@ -234,6 +234,19 @@ TEST_F(LogFaultTest, ScreenThatCannotBeWrittenLeavesTheLogAndTheExitCode) {
   }
 }
 
+// A child started with the caller's screen closed finds it open on
+// /dev/null: what it opens cannot land there and take its output.
+TEST_F(LogFaultTest, AChildGetsAClosedScreenOpenOnDevNull) {
+  RunOptions options = InDirectory(dir_.path());
+  options.stdout_kind = StdoutKind::kClosed;
+  const RunResult result = RunBinary(
+      TavrelBinary(),
+      {"x", "/R:/bin/sh", "-c", "echo $(readlink /proc/$$/fd/1) >seen"},
+      options);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(dir_.ReadFile("seen"), "/dev/null\n");
+}
+
 // --help and --version to a screen that cannot take them still end with 0
 // and create no log.
 TEST_F(LogFaultTest, HelpAndVersionToABrokenScreenEndWithZero) {

@@ -218,7 +218,7 @@ TEST_F(RunProgramEndToEnd, ArgumentsSurviveUnchanged) {
 
 // The child inherits the environment, the working directory and the
 // standard handles, but not the log, and gets the signal actions and mask
-// the caller gave tavrel, although tavrel ignores SIGPIPE and SIGXFSZ (and,
+// the caller gave tavrel, although tavrel blocks SIGPIPE and SIGXFSZ (and,
 // while it waits, SIGINT and SIGQUIT, passes SIGTERM and SIGHUP on, and
 // gives SIGCHLD its default action) itself: default actions stay default,
 // ignored ones stay ignored.
@@ -256,8 +256,10 @@ TEST_F(RunProgramEndToEnd, ChildInheritsTheCallersSetting) {
       expected.push_back(std::string(name) +
                          (ignored ? " ignored" : " default"));
     }
-    expected.insert(expected.end(), {"mask blocked", descriptors, "env seen",
-                                     "cwd " + dir_.path()});
+    // The caller's mask exactly: its SIGUSR1, none of tavrel's own.
+    expected.insert(expected.end(),
+                    {"mask " + std::to_string(SIGUSR1), descriptors, "env seen",
+                     "cwd " + dir_.path()});
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_THAT(outcome.screen,
                 ElementsAreArray(RunLines("child_state", " 0 ", expected)));

@@ -1,8 +1,8 @@
 // Test child: reports what it inherited, one CR LF line each: the action of
 // SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGCHLD ("default",
-// "ignored" or "handled"), whether
-// any signal is blocked, the descriptors above 2 that are open, the value of
-// the environment variable TAVREL_PROBE and the working directory.
+// "ignored" or "handled"), the
+// numbers of the signals blocked, the descriptors above 2 that are open, the
+// value of the environment variable TAVREL_PROBE and the working directory.
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -38,11 +38,14 @@ int main() {
   sigset_t blocked;
   sigemptyset(&blocked);
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
-  bool any_blocked = false;
+  out += "mask";
   for (int number = 1; number < NSIG; ++number) {
-    if (sigismember(&blocked, number) == 1) any_blocked = true;
+    if (sigismember(&blocked, number) == 1) {
+      out += ' ';
+      out += std::to_string(number);
+    }
   }
-  out += any_blocked ? "mask blocked\r\n" : "mask empty\r\n";
+  out += "\r\n";
   out += "descriptors";
   for (int fd = 3; fd < 256; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0) {

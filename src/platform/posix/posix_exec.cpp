@@ -156,7 +156,7 @@ class ChildSignals {
   }
 
   // The signal mask the child starts with: the caller's.
-  const sigset_t& ChildMask() const { return saved_mask_; }
+  const sigset_t& ChildMask() const { return caller_.mask; }
 
   // The signals the child must get with their default action: those this
   // process ignores or handles for itself, unless the caller had them
@@ -164,8 +164,6 @@ class ChildSignals {
   // signal this process has a handler for is among them.
   ChildSignalList ChildDefaults() const {
     ChildSignalList list;
-    if (!caller_.pipe_ignored) list.Add(SIGPIPE);
-    if (!caller_.file_size_ignored) list.Add(SIGXFSZ);
     if (saved_interrupt_.sa_handler != SIG_IGN) list.Add(SIGINT);
     if (saved_quit_.sa_handler != SIG_IGN) list.Add(SIGQUIT);
     for (int i = 0; i < 2; ++i) {
@@ -269,8 +267,9 @@ DosResult<std::int64_t> PosixKernel::Exec(std::string_view program_name,
                                           std::string_view argument_text) {
   if (program_name.empty()) return {DosError::kFileNotFound, 0};
   // The child starts with the caller's SIGALRM and timer, never the lock
-  // wait's.
+  // wait's, and with its standard handles open.
   EndLockWait();
+  FillClosedStandardDescriptors();
   // The name is read as the arguments are: a quote typed in it stands in
   // the tail as \".
   const std::string name = ReadArgumentWord(program_name);

@@ -60,15 +60,18 @@ DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   if (fd <= 2) {
-    // A standard descriptor that was closed and could not be given
-    // /dev/null at start (there is none in some containers) must stay
-    // free: a file opened into it would receive what is meant for the
-    // screen.
+    // The caller closed a standard descriptor: a file opened into it would
+    // receive what is meant for the screen. The file moves up, and the
+    // standard ones get /dev/null (where there is none, as in some
+    // containers, they stay free). A file that lands above 2 shows that
+    // all three are open: a run with its standard handles in place never
+    // looks.
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     const int error_number = errno;
     ::close(fd);
     if (moved < 0) return {DosErrorFromErrno(error_number), 0};
     fd = moved;
+    FillClosedStandardDescriptors();
   }
   return {DosError::kNone, fd};
 }
@@ -204,13 +207,7 @@ DosError DosErrorFromErrno(int error_number) {
   }
 }
 
-bool IsDeviceError(int error_number) {
-  return error_number == EIO || error_number == ENXIO ||
-         error_number == ENODEV || error_number == ENOMEDIUM ||
-         error_number == EMEDIUMTYPE;
-}
-
-PosixKernel::PosixKernel() {
+void FillClosedStandardDescriptors() {
   // One look at the three: poll marks a closed descriptor POLLNVAL, and
   // with no events asked for and no time to wait it looks at nothing else.
   struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
@@ -223,16 +220,24 @@ PosixKernel::PosixKernel() {
       ::open("/dev/null", O_RDWR | O_NOCTTY);
     }
   }
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigemptyset(&ignore.sa_mask);
-  struct sigaction before {};
-  ::sigaction(SIGPIPE, &ignore, &before);
-  caller_signals_.pipe_ignored = before.sa_handler == SIG_IGN;
-  // A write past the file size limit (ulimit -f) then fails like one on a
-  // full disk instead of ending the run.
-  ::sigaction(SIGXFSZ, &ignore, &before);
-  caller_signals_.file_size_ignored = before.sa_handler == SIG_IGN;
+}
+
+bool IsDeviceError(int error_number) {
+  return error_number == EIO || error_number == ENXIO ||
+         error_number == ENODEV || error_number == ENOMEDIUM ||
+         error_number == EMEDIUMTYPE;
+}
+
+PosixKernel::PosixKernel() {
+  // Blocked, a SIGPIPE or SIGXFSZ makes the write fail (EPIPE, EFBIG) as
+  // an ignored one does, and one call also tells the caller's mask. Their
+  // actions stay the caller's, and a child gets the caller's mask back; a
+  // signal left pending here never reaches it (a new process has none).
+  sigset_t write_failures;
+  ::sigemptyset(&write_failures);
+  ::sigaddset(&write_failures, SIGPIPE);
+  ::sigaddset(&write_failures, SIGXFSZ);
+  ::sigprocmask(SIG_BLOCK, &write_failures, &caller_signals_.mask);
   // The time zone is read now, while descriptors are free: the C library
   // would open its file at the first clock reading, when the log may hold
   // the last descriptor allowed, and silently give UTC.
@@ -360,7 +365,9 @@ void PosixKernel::EndLockWait() {
   // Stopped before the action is put back: no signal of this timer is
   // left to reach the caller's.
   ::setitimer(ITIMER_REAL, &lock_wait_.timer, nullptr);
-  ::sigprocmask(SIG_SETMASK, &lock_wait_.mask, nullptr);
+  if (lock_wait_.mask_changed) {
+    ::sigprocmask(SIG_SETMASK, &lock_wait_.mask, nullptr);
+  }
   ::sigaction(SIGALRM, &lock_wait_.action, nullptr);
 }
 
@@ -382,10 +389,16 @@ DosError PosixKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
   // No SA_RESTART: the signal ends the wait with EINTR. (Every call made
   // while the lock is held takes EINTR as "again".)
   ::sigaction(SIGALRM, &wake, &lock_wait_.action);
-  sigset_t alarm_only;
-  ::sigemptyset(&alarm_only);
-  ::sigaddset(&alarm_only, SIGALRM);
-  ::sigprocmask(SIG_UNBLOCK, &alarm_only, &lock_wait_.mask);
+  // The mask is this process's own between its calls: the caller's and
+  // the two write failures. Only a caller that blocked SIGALRM needs it
+  // let through.
+  lock_wait_.mask_changed = ::sigismember(&caller_signals_.mask, SIGALRM) == 1;
+  if (lock_wait_.mask_changed) {
+    sigset_t alarm_only;
+    ::sigemptyset(&alarm_only);
+    ::sigaddset(&alarm_only, SIGALRM);
+    ::sigprocmask(SIG_UNBLOCK, &alarm_only, &lock_wait_.mask);
+  }
   // Past the bound the timer goes on every 10 ms, so a signal that came
   // just before the wait began is followed by one that ends it.
   struct itimerval timer {};

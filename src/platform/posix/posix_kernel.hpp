@@ -15,21 +15,20 @@
 
 namespace tavrel {
 
-// Which of the signals this process ignores for itself the caller had
-// ignored already: a child gets the caller's dispositions back.
+// The signal mask the caller gave this process, which a child gets back
+// (this process blocks SIGPIPE and SIGXFSZ on top of it).
 struct CallerSignals {
-  bool pipe_ignored = false;
-  bool file_size_ignored = false;
+  sigset_t mask{};
 };
 
 class PosixKernel : public HostKernel {
  public:
-  // Makes sure descriptors 0 to 2 are open (a closed one is opened on
-  // /dev/null, and where that fails no file the kernel opens takes its
-  // place, so a log file can never take over standard output) and
-  // ignores SIGPIPE and SIGXFSZ, so a screen whose reader has gone, or a
-  // write past the file size limit, fails a write instead of ending the
-  // program. Loads the time zone.
+  // Keeps descriptors 0 to 2 for the screen: a file the kernel opens into
+  // a closed one moves up, and the closed ones are then opened on
+  // /dev/null, as before a child starts (so a log file can never take over
+  // standard output). Blocks SIGPIPE and SIGXFSZ, so a screen whose reader has
+  // gone, or a write past the file size limit, fails a write instead of ending
+  // the program. Loads the time zone.
   PosixKernel();
 
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
@@ -85,7 +84,8 @@ class PosixKernel : public HostKernel {
 
   // What the lock wait changed, to put back once the lock is let go.
   struct LockWaitSaved {
-    bool pending = false;  // the wait's timer and action are still set
+    bool pending = false;       // the wait's timer and action are still set
+    bool mask_changed = false;  // SIGALRM was blocked and is let through
     struct sigaction action {};
     sigset_t mask{};
     struct itimerval timer {};
@@ -101,6 +101,11 @@ class PosixKernel : public HostKernel {
 
 // The DOS error code that fits a host errno value.
 DosError DosErrorFromErrno(int error_number);
+
+// Opens /dev/null into each of descriptors 0 to 2 that is closed, so that
+// no file opened later takes its place and a child never starts without
+// it.
+void FillClosedStandardDescriptors();
 
 // True for the errno values that mean a device error (the disk cannot be
 // read), which count as critical errors during a guarded service.
