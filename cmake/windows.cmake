@@ -100,4 +100,9 @@ if(TAVREL_TESTS)
   set_tests_properties(windows_unit_tests windows_shared_cases
     windows_drive_cases PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
     ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3")
+  # The two suites of whole runs one at a time: with both starting Wine
+  # programs at once on a loaded machine, Wine has failed a child's start
+  # (CreateProcessW) now and then.
+  set_tests_properties(windows_shared_cases windows_drive_cases PROPERTIES
+    RUN_SERIAL TRUE)
 endif()
