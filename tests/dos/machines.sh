@@ -24,7 +24,10 @@
 #                                itself off, 124 when the time ran out. With
 #                                CTRL_C_AFTER set, QEMU's monitor presses
 #                                Ctrl-C that many seconds after the machine
-#                                first writes to COM1 (the SIGNAL.COM helper)
+#                                first writes to COM1 (the SIGNAL.COM helper).
+#                                With TB_LOG set, QEMU writes there each
+#                                block of guest code it translates (-d
+#                                in_asm), for bench/run-dos-benchmarks
 #   img_put IMG HOSTDIR          copies HOSTDIR's contents into the disk's
 #                                root, dates kept; img_get IMG DOSPATH HOSTDIR
 #                                copies back; img_free IMG prints the free
@@ -156,7 +159,11 @@ freedos_base_image() {
 
 freedos_boot() {
   local img=$1 secs=$2 status floppy=if=floppy,index=0 keys="" input=/dev/null
-  local monitor=()
+  local monitor=() log=()
+  if [ -n "${TB_LOG:-}" ]; then
+    # Unchained, every translation of a block is one "IN:" entry.
+    log=(-d in_asm,nochain -D "$TB_LOG")
+  fi
   if [ -n "${FLOPPY:-}" ]; then
     floppy+=",file=$FLOPPY,format=raw${FLOPPY_RO:+,readonly=on}"
   fi
@@ -186,7 +193,7 @@ freedos_boot() {
     -drive "file=$img,if=ide,format=raw,index=0" -drive "$floppy" \
     -boot c -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
     -chardev "file,id=com1,path=$img.com1" -serial chardev:com1 \
-    "${monitor[@]}" -parallel none <"$input" >"$img.qemu.log" 2>&1
+    "${monitor[@]}" "${log[@]}" -parallel none <"$input" >"$img.qemu.log" 2>&1
   status=$?
   if [ -n "$keys" ]; then
     kill "$keys" 2>/dev/null
