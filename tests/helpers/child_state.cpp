@@ -1,8 +1,8 @@
 // Test child: reports what it inherited, one CR LF line each: the action of
 // SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGCHLD ("default",
-// "ignored" or "handled"), the
-// numbers of the signals blocked, the descriptors above 2 that are open, the
-// value of the environment variable TAVREL_PROBE and the working directory.
+// "ignored" or "handled"), the numbers of the signals blocked, the
+// descriptors above 2 that are open, the value of the environment variable
+// TAVREL_PROBE and the working directory.
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>

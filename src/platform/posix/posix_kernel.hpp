@@ -26,9 +26,9 @@ class PosixKernel : public HostKernel {
   // Keeps descriptors 0 to 2 for the screen: a file the kernel opens into
   // a closed one moves up, and the closed ones are then opened on
   // /dev/null, as before a child starts (so a log file can never take over
-  // standard output). Blocks SIGPIPE and SIGXFSZ, so a screen whose reader has
-  // gone, or a write past the file size limit, fails a write instead of ending
-  // the program. Loads the time zone.
+  // standard output). Blocks SIGPIPE and SIGXFSZ, so that a screen whose
+  // reader has gone, or a write past the file size limit, fails a write
+  // instead of ending the program. Loads the time zone.
   PosixKernel();
 
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
