@@ -18,7 +18,7 @@ if(NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ
     include(CheckLinkerFlag)
     # With lld, what a run touches is laid out first and together
     # (cmake/startup_order.txt, written by tools/make-startup-order): a run
-    # then faults in a quarter fewer pages, a hundredth of a plain run.
+    # then faults in about a fifth fewer pages, a hundredth of a plain run.
     check_linker_flag(CXX "-fuse-ld=lld;-Wl,--pack-dyn-relocs=relr"
       TAVREL_LINKER_LLD)
     check_linker_flag(CXX "-Wl,-z,pack-relative-relocs"
