@@ -21,8 +21,10 @@ if(NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ
     # then faults in about a fifth fewer pages, a hundredth of a plain run.
     check_linker_flag(CXX "-fuse-ld=lld;-Wl,--pack-dyn-relocs=relr"
       TAVREL_LINKER_LLD)
-    check_linker_flag(CXX "-Wl,-z,pack-relative-relocs"
-      TAVREL_LINKER_PACKS_RELOCATIONS)
+    if(NOT TAVREL_LINKER_LLD)
+      check_linker_flag(CXX "-Wl,-z,pack-relative-relocs"
+        TAVREL_LINKER_PACKS_RELOCATIONS)
+    endif()
     if(TAVREL_LINKER_LLD)
       target_link_options(tavrel PRIVATE -fuse-ld=lld
         -Wl,--pack-dyn-relocs=relr
