@@ -5,7 +5,7 @@
 # Sanitizer builds do their own checking and are left as they are.
 if(NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ
    AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  foreach(target tavrel tavrel_core tavrel_posix tavrel_host_common)
+  foreach(target tavrel tavrel_core tavrel_linux tavrel_host_common)
     target_compile_options(${target} PRIVATE -fstack-protector-strong
       $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
   endforeach()

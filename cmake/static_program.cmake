@@ -1,4 +1,4 @@
-# The POSIX program is one static, position-independent executable. A run is
+# The Linux program is one static, position-independent executable. A run is
 # a short-lived process that batch files start thousands of times: loading
 # and relocating the shared C library took about a fifth of a plain run. A
 # static program needs no dynamic loader and nothing installed, and position
@@ -42,7 +42,7 @@ if(NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ
     # The program's own exception entry points, in place of the library's
     # (see the file).
     target_sources(tavrel PRIVATE
-      ${CMAKE_SOURCE_DIR}/src/platform/posix/throwless_runtime.cpp)
+      ${CMAKE_SOURCE_DIR}/src/platform/linux/throwless_runtime.cpp)
   else()
     target_link_options(tavrel PRIVATE -static-libstdc++ -static-libgcc
       -Wl,--as-needed)

@@ -1,6 +1,6 @@
 # The Windows host: tavrel.exe and its tests, cross-built with MinGW-w64
 # (cmake/mingw-w64-x86_64.cmake, the "windows" preset) and tested under Wine.
-# Included from CMakeLists.txt in place of the POSIX host's targets.
+# Included from CMakeLists.txt in place of the Linux host's targets.
 
 tavrel_folder_sources(TAVREL_WIN32_SOURCES platform/win32)
 add_library(tavrel_win32 STATIC ${TAVREL_WIN32_SOURCES})
@@ -40,7 +40,7 @@ if(TAVREL_TESTS)
   add_library(tavrel_fake STATIC ${TAVREL_FAKE_SOURCES})
   target_link_libraries(tavrel_fake PUBLIC tavrel_core tavrel_host_common)
 
-  # Every unit test but those of the POSIX backend.
+  # Every unit test but those of the Linux backend.
   tavrel_folder_tests(TAVREL_UNIT_TESTS ${TAVREL_PORTABLE_TEST_FOLDERS}
     platform/win32)
   add_executable(tavrel_tests ${TAVREL_UNIT_TESTS})

@@ -4,7 +4,7 @@
 # LICENSE.TXT (TAVREL's licence, then the notices of the libraries that the
 # static program links in), all DOS text, and the same bytes on every
 # build. Included from cmake/windows.cmake; the man page and the Debian
-# files are the POSIX build's and never come here.
+# files are the Linux build's and never come here.
 
 # The version resource (product, version, copyright, licence).
 enable_language(RC)

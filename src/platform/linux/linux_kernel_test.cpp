@@ -1,4 +1,4 @@
-#include "platform/posix/posix_kernel.hpp"
+#include "platform/linux/linux_kernel.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,13 +18,13 @@ namespace {
 
 constexpr OpenMode kAppend{.write = true, .append = true};
 
-class PosixKernelTest : public ::testing::Test {
+class LinuxKernelTest : public ::testing::Test {
  protected:
-  PosixKernel kernel_;
+  LinuxKernel kernel_;
   TempDir dir_;
 };
 
-TEST_F(PosixKernelTest, CreateNewNeverTruncatesAnExistingFile) {
+TEST_F(LinuxKernelTest, CreateNewNeverTruncatesAnExistingFile) {
   dir_.WriteFile("log", "kept");
   const DosResult<Handle> created =
       kernel_.CreateNew(dir_.Path("log"), kAppend);
@@ -32,7 +32,7 @@ TEST_F(PosixKernelTest, CreateNewNeverTruncatesAnExistingFile) {
   EXPECT_EQ(dir_.ReadFile("log"), "kept");
 }
 
-TEST_F(PosixKernelTest, AppendedWritesGoToTheEndWhereverThePositionIs) {
+TEST_F(LinuxKernelTest, AppendedWritesGoToTheEndWhereverThePositionIs) {
   dir_.WriteFile("log", "abc");
   const DosResult<Handle> opened = kernel_.Open(dir_.Path("log"), kAppend);
   ASSERT_TRUE(opened.ok());
@@ -44,7 +44,7 @@ TEST_F(PosixKernelTest, AppendedWritesGoToTheEndWhereverThePositionIs) {
 
 // A handle's kind: an ordinary file, or anything else (a device, a pipe)
 // as a device; an unknown handle is refused.
-TEST_F(PosixKernelTest, HandleKinds) {
+TEST_F(LinuxKernelTest, HandleKinds) {
   dir_.WriteFile("log", "x");
   const DosResult<Handle> file = kernel_.Open(dir_.Path("log"), kAppend);
   const DosResult<Handle> null = kernel_.Open("/dev/null", kAppend);
@@ -56,7 +56,7 @@ TEST_F(PosixKernelTest, HandleKinds) {
   EXPECT_FALSE(kernel_.GetHandleKind(file.value).ok());
 }
 
-TEST_F(PosixKernelTest, OpenReportsDosErrors) {
+TEST_F(LinuxKernelTest, OpenReportsDosErrors) {
   dir_.MakeDirectory("sub");
   EXPECT_EQ(kernel_.Open(dir_.Path("missing"), kAppend).error,
             DosError::kFileNotFound);
@@ -71,7 +71,7 @@ TEST_F(PosixKernelTest, OpenReportsDosErrors) {
 // overlayfs...) appends atomically; a file system off the list, such as
 // /proc, counts as not atomic, as a network share does, and gets no
 // blocking lock wait (its caller polls).
-TEST_F(PosixKernelTest, OnlyListedLocalFileSystemsAppendAtomically) {
+TEST_F(LinuxKernelTest, OnlyListedLocalFileSystemsAppendAtomically) {
   dir_.WriteFile("log", "");
   const DosResult<Handle> local = kernel_.Open(dir_.Path("log"), kAppend);
   ASSERT_TRUE(local.ok());
@@ -86,7 +86,7 @@ TEST_F(PosixKernelTest, OnlyListedLocalFileSystemsAppendAtomically) {
   EXPECT_FALSE(kernel_.AppendsAreAtomic(-1));
 }
 
-TEST_F(PosixKernelTest, LogChannelCutsTrailingCtrlZAndKeepsTheRest) {
+TEST_F(LinuxKernelTest, LogChannelCutsTrailingCtrlZAndKeepsTheRest) {
   dir_.WriteFile("tavrel.log", "old\r\n\x1a\x1a");
   LogChannel log(kernel_);
   log.OpenLog(dir_.Path("tavrel.log"));
@@ -96,7 +96,7 @@ TEST_F(PosixKernelTest, LogChannelCutsTrailingCtrlZAndKeepsTheRest) {
   EXPECT_EQ(dir_.ReadFile("tavrel.log"), "old\r\nnew\r\n");
 }
 
-TEST_F(PosixKernelTest, DosPathsMapToHostPathsAndLongNamesStayWhole) {
+TEST_F(LinuxKernelTest, DosPathsMapToHostPathsAndLongNamesStayWhole) {
   // A DOS path with a drive and backslashes, far longer than DOS allows.
   std::string dos_path = "C:" + dir_.path();
   for (char& c : dos_path) c = c == '/' ? '\\' : c;
@@ -110,7 +110,7 @@ TEST_F(PosixKernelTest, DosPathsMapToHostPathsAndLongNamesStayWhole) {
   EXPECT_EQ(kernel_.Limits().log_name, KernelLimits::kNoLimit);
 }
 
-TEST_F(PosixKernelTest, WritingToAPipeWithNoReaderFailsInsteadOfKilling) {
+TEST_F(LinuxKernelTest, WritingToAPipeWithNoReaderFailsInsteadOfKilling) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ::close(ends[0]);
@@ -122,7 +122,7 @@ TEST_F(PosixKernelTest, WritingToAPipeWithNoReaderFailsInsteadOfKilling) {
 // The bounded wait on a lock another process holds: taken the moment that
 // process lets go, refused once the bound has passed; the timer it uses
 // leaves the caller's SIGALRM action and interval timer as they were.
-TEST_F(PosixKernelTest, AWaitForALockEndsWhenItIsFreeOrAtTheBound) {
+TEST_F(LinuxKernelTest, AWaitForALockEndsWhenItIsFreeOrAtTheBound) {
   const std::string path = dir_.WriteFile("log", "");
   for (const int hold_ms : {50, 2000}) {
     int ready[2];

@@ -1,4 +1,4 @@
-// DOS paths on a POSIX host.
+// DOS paths on the Linux host.
 //
 // The host is a DOS machine with one drive, C:, rooted at "/"; its current
 // directory is the process's working directory.

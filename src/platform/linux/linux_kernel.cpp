@@ -1,4 +1,4 @@
-#include "platform/posix/posix_kernel.hpp"
+#include "platform/linux/linux_kernel.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,13 +8,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
-#if defined(__linux__)
 #include <sys/vfs.h>
-#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || \
-    defined(__NetBSD__) || defined(__DragonFly__)
-#include <sys/mount.h>
-#include <sys/param.h>
-#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -22,7 +16,7 @@
 #include <string>
 
 #include "platform/host/log_trouble.hpp"
-#include "platform/posix/posix_path.hpp"
+#include "platform/linux/linux_path.hpp"
 
 namespace tavrel {
 namespace {
@@ -123,11 +117,9 @@ struct timeval TimevalOf(std::uint32_t milliseconds) {
 }
 
 // True when the descriptor's file system is a local one whose appends are
-// atomic. Linux: an explicit list of file system magics, so that a network
-// (NFS, SMB/CIFS, 9p), a FUSE or an unknown file system counts as not
-// atomic. Elsewhere: the file system's own word that it is local.
+// atomic: an explicit list of file system magics, so that a network (NFS,
+// SMB/CIFS, 9p), a FUSE or an unknown file system counts as not atomic.
 bool OnLocalAppendFileSystem(int fd) {
-#if defined(__linux__)
   struct statfs info {};
   int result;
   do {
@@ -154,14 +146,6 @@ bool OnLocalAppendFileSystem(int fd) {
     if (magic == local) return true;
   }
   return false;
-#elif defined(MNT_LOCAL)
-  struct statfs info {};
-  if (::fstatfs(fd, &info) < 0) return false;
-  return (info.f_flags & MNT_LOCAL) != 0;
-#else
-  (void)fd;
-  return false;
-#endif
 }
 
 }  // namespace
@@ -228,7 +212,7 @@ bool IsDeviceError(int error_number) {
          error_number == EMEDIUMTYPE;
 }
 
-PosixKernel::PosixKernel() {
+LinuxKernel::LinuxKernel() {
   // Blocked, a SIGPIPE or SIGXFSZ makes the write fail (EPIPE, EFBIG) as
   // an ignored one does, and one call also tells the caller's mask. Their
   // actions stay the caller's, and a child gets the caller's mask back; a
@@ -244,7 +228,7 @@ PosixKernel::PosixKernel() {
   ::tzset();
 }
 
-DosResult<std::size_t> PosixKernel::Write(Handle handle,
+DosResult<std::size_t> LinuxKernel::Write(Handle handle,
                                           std::string_view bytes) {
   if (std::find(shared_pipes_.begin(), shared_pipes_.end(), handle) ==
       shared_pipes_.end()) {
@@ -274,7 +258,7 @@ DosResult<std::size_t> PosixKernel::Write(Handle handle,
   return {DosError::kNone, written};
 }
 
-DosResult<std::size_t> PosixKernel::WriteAll(Handle handle,
+DosResult<std::size_t> LinuxKernel::WriteAll(Handle handle,
                                              std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -293,13 +277,13 @@ DosResult<std::size_t> PosixKernel::WriteAll(Handle handle,
   return {DosError::kNone, written};
 }
 
-DosResult<Handle> PosixKernel::Open(std::string_view path, OpenMode mode) {
+DosResult<Handle> LinuxKernel::Open(std::string_view path, OpenMode mode) {
   const DosResult<Handle> opened = OpenHostFile(path, OpenFlags(mode));
   if (opened.ok() && mode.shared_pipe) shared_pipes_.push_back(opened.value);
   return opened;
 }
 
-DosResult<Handle> PosixKernel::CreateNew(std::string_view path, OpenMode mode) {
+DosResult<Handle> LinuxKernel::CreateNew(std::string_view path, OpenMode mode) {
   DosResult<Handle> created =
       OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL);
   // Creating a name fails with ENOENT only when a directory on its way is
@@ -310,7 +294,7 @@ DosResult<Handle> PosixKernel::CreateNew(std::string_view path, OpenMode mode) {
   return created;
 }
 
-DosError PosixKernel::Close(Handle handle) {
+DosError LinuxKernel::Close(Handle handle) {
   shared_pipes_.erase(
       std::remove(shared_pipes_.begin(), shared_pipes_.end(), handle),
       shared_pipes_.end());
@@ -319,7 +303,7 @@ DosError PosixKernel::Close(Handle handle) {
                                                : DosError::kNone;
 }
 
-DosResult<std::size_t> PosixKernel::Read(Handle handle, char* buffer,
+DosResult<std::size_t> LinuxKernel::Read(Handle handle, char* buffer,
                                          std::size_t size) {
   ssize_t count;
   do {
@@ -329,7 +313,7 @@ DosResult<std::size_t> PosixKernel::Read(Handle handle, char* buffer,
   return {DosError::kNone, static_cast<std::size_t>(count)};
 }
 
-DosResult<std::uint64_t> PosixKernel::Seek(Handle handle, std::int64_t offset,
+DosResult<std::uint64_t> LinuxKernel::Seek(Handle handle, std::int64_t offset,
                                            SeekOrigin origin) {
   const int whence = origin == SeekOrigin::kStart     ? SEEK_SET
                      : origin == SeekOrigin::kCurrent ? SEEK_CUR
@@ -339,7 +323,7 @@ DosResult<std::uint64_t> PosixKernel::Seek(Handle handle, std::int64_t offset,
   return {DosError::kNone, static_cast<std::uint64_t>(position)};
 }
 
-DosError PosixKernel::Truncate(Handle handle, std::uint64_t size) {
+DosError LinuxKernel::Truncate(Handle handle, std::uint64_t size) {
   int result;
   do {
     result = ::ftruncate(handle, static_cast<off_t>(size));
@@ -347,19 +331,19 @@ DosError PosixKernel::Truncate(Handle handle, std::uint64_t size) {
   return result < 0 ? DosErrorFromErrno(errno) : DosError::kNone;
 }
 
-DosError PosixKernel::LockRange(Handle handle, std::uint64_t offset,
+DosError LinuxKernel::LockRange(Handle handle, std::uint64_t offset,
                                 std::uint64_t length) {
   return SetRangeLock(handle, F_WRLCK, offset, length);
 }
 
-DosError PosixKernel::UnlockRange(Handle handle, std::uint64_t offset,
+DosError LinuxKernel::UnlockRange(Handle handle, std::uint64_t offset,
                                   std::uint64_t length) {
   const DosError answer = SetRangeLock(handle, F_UNLCK, offset, length);
   EndLockWait();
   return answer;
 }
 
-void PosixKernel::EndLockWait() {
+void LinuxKernel::EndLockWait() {
   if (!lock_wait_.pending) return;
   lock_wait_.pending = false;
   // Stopped before the action is put back: no signal of this timer is
@@ -371,7 +355,7 @@ void PosixKernel::EndLockWait() {
   ::sigaction(SIGALRM, &lock_wait_.action, nullptr);
 }
 
-DosError PosixKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
+DosError LinuxKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
                                        std::uint64_t length,
                                        std::uint32_t milliseconds) {
   // On a network file system the blocking wait is not woken when the lock
@@ -443,11 +427,11 @@ FileKind FileKindOf(mode_t mode) {
 
 }  // namespace
 
-bool PosixKernel::AppendsAreAtomic(Handle handle) {
+bool LinuxKernel::AppendsAreAtomic(Handle handle) {
   return OnLocalAppendFileSystem(handle);
 }
 
-DosResult<FileKind> PosixKernel::GetFileKind(std::string_view path) {
+DosResult<FileKind> LinuxKernel::GetFileKind(std::string_view path) {
   const std::optional<std::string> host = HostPathOf(path);
   if (!host) return {DosError::kPathNotFound, FileKind::kRegular};
   struct stat status {};
@@ -457,7 +441,7 @@ DosResult<FileKind> PosixKernel::GetFileKind(std::string_view path) {
   return {DosError::kNone, FileKindOf(status.st_mode)};
 }
 
-DosResult<FileKind> PosixKernel::GetHandleKind(Handle handle) {
+DosResult<FileKind> LinuxKernel::GetHandleKind(Handle handle) {
   struct stat status {};
   if (::fstat(handle, &status) < 0) {
     return {DosErrorFromErrno(errno), FileKind::kRegular};
@@ -465,7 +449,7 @@ DosResult<FileKind> PosixKernel::GetHandleKind(Handle handle) {
   return {DosError::kNone, FileKindOf(status.st_mode)};
 }
 
-DateTime PosixKernel::ReadClock() {
+DateTime LinuxKernel::ReadClock() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   struct tm local {};
@@ -482,7 +466,7 @@ DateTime PosixKernel::ReadClock() {
   return moment;
 }
 
-std::uint32_t PosixKernel::MonotonicMilliseconds() {
+std::uint32_t LinuxKernel::MonotonicMilliseconds() {
   struct timespec now {};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint32_t>(
@@ -490,7 +474,7 @@ std::uint32_t PosixKernel::MonotonicMilliseconds() {
       static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
 }
 
-void PosixKernel::Pause(std::uint32_t milliseconds) {
+void LinuxKernel::Pause(std::uint32_t milliseconds) {
   struct timespec pause {};
   pause.tv_sec = static_cast<time_t>(milliseconds / 1000);
   pause.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000;
@@ -499,21 +483,21 @@ void PosixKernel::Pause(std::uint32_t milliseconds) {
   ::nanosleep(&pause, nullptr);
 }
 
-void PosixKernel::ReportLogTrouble(const LogTrouble& trouble) {
+void LinuxKernel::ReportLogTrouble(const LogTrouble& trouble) {
   const std::string_view name = trouble.log_name;
   const std::string shown = ToHostPath(name).value_or(std::string(name));
   Write(2, FormLogTroubleLine(trouble, shown) + "\n");
 }
 
-void PosixKernel::EndProcess(std::uint8_t status) { ::_exit(status); }
+void LinuxKernel::EndProcess(std::uint8_t status) { ::_exit(status); }
 
-std::uint8_t PosixKernel::CurrentDriveIndex() { return kDriveC; }
+std::uint8_t LinuxKernel::CurrentDriveIndex() { return kDriveC; }
 
-void PosixKernel::SelectDrive(std::uint8_t) {
+void LinuxKernel::SelectDrive(std::uint8_t) {
   // C: is the only drive and always current.
 }
 
-DosResult<std::string> PosixKernel::GetCurrentDirectory(std::uint8_t drive) {
+DosResult<std::string> LinuxKernel::GetCurrentDirectory(std::uint8_t drive) {
   if (drive != 0 && drive != kDriveC + 1) return {DosError::kInvalidDrive, {}};
   std::string buffer(256, '\0');
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -533,7 +517,7 @@ DosResult<std::string> PosixKernel::GetCurrentDirectory(std::uint8_t drive) {
   return {DosError::kNone, ToDosDirectory(buffer)};
 }
 
-DiskFreeSpace PosixKernel::GetDiskFreeSpace(std::uint8_t drive) {
+DiskFreeSpace LinuxKernel::GetDiskFreeSpace(std::uint8_t drive) {
   // The current drive is where the working directory lives; C: is the
   // file system at its root.
   const char* path = drive == 0 ? "." : drive == kDriveC + 1 ? "/" : nullptr;
@@ -547,7 +531,7 @@ DiskFreeSpace PosixKernel::GetDiskFreeSpace(std::uint8_t drive) {
   return space;
 }
 
-DosResult<std::uint64_t> PosixKernel::GetFreeSpaceOfPath(
+DosResult<std::uint64_t> LinuxKernel::GetFreeSpaceOfPath(
     std::string_view path) {
   const std::string host_path(path);
   struct statvfs file_system {};
@@ -567,7 +551,7 @@ DosResult<std::uint64_t> PosixKernel::GetFreeSpaceOfPath(
           static_cast<std::uint64_t>(file_system.f_bavail) * fragment};
 }
 
-KernelLimits PosixKernel::Limits() const {
+KernelLimits LinuxKernel::Limits() const {
   KernelLimits limits = HostLimits();
   limits.names_keep_case = true;
   limits.colon_in_names = true;

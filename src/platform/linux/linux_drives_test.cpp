@@ -1,4 +1,4 @@
-// The drive and directory services on the POSIX host.
+// The drive and directory services on the Linux host.
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/posix_kernel.hpp"
+#include "platform/linux/linux_kernel.hpp"
 #include "services/drive_services.hpp"
 #include "services/free_space.hpp"
 #include "testing/temp_dir.hpp"
@@ -31,7 +31,7 @@ std::string DosForm(std::string host_path) {
   return host_path;
 }
 
-class PosixDrivesTest : public ::testing::Test {
+class LinuxDrivesTest : public ::testing::Test {
  protected:
   // Expects `measure` to give the free bytes of `path` as statvfs gives
   // them around it.
@@ -45,7 +45,7 @@ class PosixDrivesTest : public ::testing::Test {
     EXPECT_LE(measured, std::max(before, after) + kSlack) << path;
   }
 
-  PosixKernel kernel_;
+  LinuxKernel kernel_;
   ServiceLayer services_{kernel_};
   TempDir dir_;
 };
@@ -67,7 +67,7 @@ class InDirectory {
   std::string previous_;
 };
 
-TEST_F(PosixDrivesTest, CurrentDirectoryOfCIsTheWorkingDirectory) {
+TEST_F(LinuxDrivesTest, CurrentDirectoryOfCIsTheWorkingDirectory) {
   dir_.MakeDirectory("sub");
   InDirectory in(dir_.Path("sub"));
   const std::string expected = DosForm(dir_.Path("sub"));
@@ -80,12 +80,12 @@ TEST_F(PosixDrivesTest, CurrentDirectoryOfCIsTheWorkingDirectory) {
   EXPECT_FALSE(DriveExists(services_, "D"));
 }
 
-TEST_F(PosixDrivesTest, CurrentDirectoryAtTheHostRootIsTheRoot) {
+TEST_F(LinuxDrivesTest, CurrentDirectoryAtTheHostRootIsTheRoot) {
   InDirectory in("/");
   EXPECT_EQ(GetCurrentDirectory(services_, "C"), "\\");
 }
 
-TEST_F(PosixDrivesTest, FreeSpaceIsWhatAnUnprivilegedUserMayUse) {
+TEST_F(LinuxDrivesTest, FreeSpaceIsWhatAnUnprivilegedUserMayUse) {
   ExpectFreeSpaceOf("/", [&] { return GetFreeSpace(services_, "C"); });
   ExpectFreeSpaceOf("/", [&] { return GetFreeSpace(services_, "/"); });
   InDirectory in(dir_.path());
@@ -95,7 +95,7 @@ TEST_F(PosixDrivesTest, FreeSpaceIsWhatAnUnprivilegedUserMayUse) {
                     [&] { return GetFreeSpace(services_, dir_.path()); });
 }
 
-TEST_F(PosixDrivesTest, NoFreeSpaceWhereThereIsNoDriveOrPath) {
+TEST_F(LinuxDrivesTest, NoFreeSpaceWhereThereIsNoDriveOrPath) {
   EXPECT_EQ(GetFreeSpace(services_, "Q"), 0);
   EXPECT_EQ(GetFreeSpace(services_, "D:\\"), 0);
   EXPECT_EQ(GetFreeSpace(services_, "1"), 0);
@@ -105,7 +105,7 @@ TEST_F(PosixDrivesTest, NoFreeSpaceWhereThereIsNoDriveOrPath) {
   EXPECT_FALSE(kernel_.GetDiskFreeSpace(4).available_bytes.has_value());
 }
 
-TEST_F(PosixDrivesTest, FreeSpaceOverTwoGibibytesIsWhole) {
+TEST_F(LinuxDrivesTest, FreeSpaceOverTwoGibibytesIsWhole) {
   const std::int64_t available = AvailableBytes("/");
   if (available <= (std::int64_t{1} << 31) + kSlack) {
     GTEST_SKIP() << "the root file system has only " << available
@@ -114,7 +114,7 @@ TEST_F(PosixDrivesTest, FreeSpaceOverTwoGibibytesIsWhole) {
   EXPECT_GT(GetFreeSpace(services_, "C"), std::int64_t{1} << 31);
 }
 
-TEST_F(PosixDrivesTest, CountDirectoriesOnAHostTree) {
+TEST_F(LinuxDrivesTest, CountDirectoriesOnAHostTree) {
   dir_.MakeDirectory("alpha");
   dir_.MakeDirectory("Beta");
   dir_.MakeDirectory(".hidden");

@@ -1,4 +1,4 @@
-// The POSIX host as a DOS machine.
+// The Linux host as a DOS machine.
 //
 // One drive, C:, rooted at "/", always current; its current directory is
 // the process's working directory. DOS paths map to host paths as
@@ -21,7 +21,7 @@ struct CallerSignals {
   sigset_t mask{};
 };
 
-class PosixKernel : public HostKernel {
+class LinuxKernel : public HostKernel {
  public:
   // Keeps descriptors 0 to 2 for the screen: a file the kernel opens into
   // a closed one moves up, and the closed ones are then opened on
@@ -29,7 +29,7 @@ class PosixKernel : public HostKernel {
   // standard output). Blocks SIGPIPE and SIGXFSZ, so that a screen whose
   // reader has gone, or a write past the file size limit, fails a write
   // instead of ending the program. Loads the time zone.
-  PosixKernel();
+  LinuxKernel();
 
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
   DosResult<Handle> Open(std::string_view path, OpenMode mode) override;
@@ -68,11 +68,11 @@ class PosixKernel : public HostKernel {
   DiskFreeSpace GetDiskFreeSpace(std::uint8_t drive) override;
   DosResult<std::uint64_t> GetFreeSpaceOfPath(std::string_view path) override;
   DosError FindFirst(std::string_view spec, std::uint8_t attributes,
-                     SearchRecord& record) override;  // posix_search.cpp
-  DosError FindNext(SearchRecord& record) override;   // posix_search.cpp
+                     SearchRecord& record) override;  // linux_search.cpp
+  DosError FindNext(SearchRecord& record) override;   // linux_search.cpp
   DosResult<std::int64_t> Exec(
       std::string_view program_name,
-      std::string_view argument_text) override;  // posix_exec.cpp
+      std::string_view argument_text) override;  // linux_exec.cpp
   // One line on standard error, the log named by its host path.
   void ReportLogTrouble(const LogTrouble& trouble) override;
   [[noreturn]] void EndProcess(std::uint8_t status) override;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/posix/posix_kernel.hpp"
+#include "platform/linux/linux_kernel.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace tavrel {
@@ -25,13 +25,13 @@ void (*ActionOf(int number))(int) {
 
 // A process that ignores SIGCHLD would have its children reaped unseen; the
 // child's exit code must still come back, and every action is put back.
-TEST(PosixExecTest, ExitCodeComesBackWhenSigchldIsIgnored) {
+TEST(LinuxExecTest, ExitCodeComesBackWhenSigchldIsIgnored) {
   TempDir dir;
   const std::string script = dir.WriteFile("seven", "#!/bin/sh\nexit 7\n");
   ::chmod(script.c_str(), 0755);
   struct sigaction saved_child {};
   SetAction(SIGCHLD, SIG_IGN, &saved_child);
-  PosixKernel kernel;
+  LinuxKernel kernel;
   const DosResult<std::int64_t> run = kernel.Exec(script, "");
   EXPECT_EQ(ActionOf(SIGCHLD), SIG_IGN);
   EXPECT_EQ(ActionOf(SIGINT), SIG_DFL);

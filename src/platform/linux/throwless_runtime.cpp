@@ -1,4 +1,4 @@
-// The C++ runtime's exception entry points for the static POSIX program,
+// The C++ runtime's exception entry points for the static Linux program,
 // which throws nothing: a refused operator new ends the run through its
 // new handler before any bad_alloc is made, and nothing else is meant to
 // throw. A throw that comes all the same (from inside the library) is a

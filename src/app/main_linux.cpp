@@ -1,14 +1,14 @@
-// The POSIX program: builds the host kernel, takes the command tail from the
+// The Linux program: builds the host kernel, takes the command tail from the
 // arguments, runs, and ends with the run's exit status.
 #include <string_view>
 #include <vector>
 
 #include "app/program_run.hpp"
 #include "platform/host/argument_text.hpp"
-#include "platform/posix/posix_kernel.hpp"
+#include "platform/linux/linux_kernel.hpp"
 
 int main(int argc, char** argv) {
-  tavrel::PosixKernel kernel;
+  tavrel::LinuxKernel kernel;
   // The words are read into memory too: a refusal there ends the run as
   // one in the run does.
   tavrel::EndProcessWhenMemoryIsRefused(kernel);

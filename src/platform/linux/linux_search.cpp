@@ -1,4 +1,4 @@
-// Directory searches on the POSIX host.
+// Directory searches on the Linux host.
 //
 // A search names a directory and a wildcard pattern for the last part of the
 // path, as DOS find first does. The directory is read lazily with readdir,
@@ -34,25 +34,25 @@
 #include <utility>
 
 #include "platform/host/wildcard.hpp"
-#include "platform/posix/posix_kernel.hpp"
-#include "platform/posix/posix_path.hpp"
+#include "platform/linux/linux_kernel.hpp"
+#include "platform/linux/linux_path.hpp"
 
 namespace tavrel {
 namespace {
 
 // One running search: the open directory, what to look for in it, and
 // whether it is the root (where DOS has no "." and ".." entries).
-class PosixSearch : public SearchState {
+class LinuxSearch : public SearchState {
  public:
-  PosixSearch(DIR* directory, std::string pattern, std::uint8_t mask,
+  LinuxSearch(DIR* directory, std::string pattern, std::uint8_t mask,
               bool is_root)
       : directory_(directory),
         pattern_(std::move(pattern)),
         mask_(mask),
         is_root_(is_root) {}
-  ~PosixSearch() override { ::closedir(directory_); }
-  PosixSearch(const PosixSearch&) = delete;
-  PosixSearch& operator=(const PosixSearch&) = delete;
+  ~LinuxSearch() override { ::closedir(directory_); }
+  LinuxSearch(const LinuxSearch&) = delete;
+  LinuxSearch& operator=(const LinuxSearch&) = delete;
 
   DIR* directory() const { return directory_; }
   const std::string& pattern() const { return pattern_; }
@@ -97,7 +97,7 @@ void SetDateAndTime(time_t modified, SearchRecord& record) {
 // What one directory entry gives the search.
 enum class EntryOutcome { kFound, kSkipped, kDeviceError };
 
-EntryOutcome DescribeEntry(const PosixSearch& search, const dirent& entry,
+EntryOutcome DescribeEntry(const LinuxSearch& search, const dirent& entry,
                            SearchRecord& record) {
   const char* name = entry.d_name;
   const std::string_view name_view(name);
@@ -167,7 +167,7 @@ bool IsHostRoot(int directory_fd) {
 
 }  // namespace
 
-DosError PosixKernel::FindFirst(std::string_view spec, std::uint8_t attributes,
+DosError LinuxKernel::FindFirst(std::string_view spec, std::uint8_t attributes,
                                 SearchRecord& record) {
   // A new search ends the one the record held.
   record.state.reset();
@@ -195,15 +195,15 @@ DosError PosixKernel::FindFirst(std::string_view spec, std::uint8_t attributes,
     ::close(fd);
     return DosErrorFromErrno(error);
   }
-  record.state = std::make_unique<PosixSearch>(directory, std::move(pattern),
+  record.state = std::make_unique<LinuxSearch>(directory, std::move(pattern),
                                                attributes, is_root);
   const DosError first = FindNext(record);
   return first == DosError::kNoMoreFiles ? DosError::kFileNotFound : first;
 }
 
-DosError PosixKernel::FindNext(SearchRecord& record) {
+DosError LinuxKernel::FindNext(SearchRecord& record) {
   // Only this kernel's FindFirst puts a state in the record it hands here.
-  auto* search = static_cast<PosixSearch*>(record.state.get());
+  auto* search = static_cast<LinuxSearch*>(record.state.get());
   if (search == nullptr) return DosError::kNoMoreFiles;
   while (true) {
     errno = 0;

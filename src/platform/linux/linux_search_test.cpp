@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_kernel.hpp"
+#include "platform/linux/linux_kernel.hpp"
 #include "services/file_search.hpp"
 #include "testing/fake_kernel.hpp"
 #include "testing/temp_dir.hpp"
@@ -55,7 +55,7 @@ int OpenDescriptors() {
   return count;
 }
 
-class PosixSearchTest : public ::testing::Test {
+class LinuxSearchTest : public ::testing::Test {
  protected:
   // Every entry the search finds, in the host's order.
   std::vector<Found> Search(const std::string& spec, std::uint8_t mask) {
@@ -79,10 +79,10 @@ class PosixSearchTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  PosixKernel kernel_;
+  LinuxKernel kernel_;
 };
 
-TEST_F(PosixSearchTest, MatchesWholeNamesWithoutRegardToCase) {
+TEST_F(LinuxSearchTest, MatchesWholeNamesWithoutRegardToCase) {
   for (const char* name : {"Report.TXT", "notes.txt", "README", "a.b.c"}) {
     dir_.WriteFile(name, "x");
   }
@@ -106,7 +106,7 @@ TEST_F(PosixSearchTest, MatchesWholeNamesWithoutRegardToCase) {
   }
 }
 
-TEST_F(PosixSearchTest, FindsOnlyFilesAndDirectoriesFollowingLinks) {
+TEST_F(LinuxSearchTest, FindsOnlyFilesAndDirectoriesFollowingLinks) {
   dir_.WriteFile("plain.dat", "12345");
   dir_.MakeDirectory("sub");
   ASSERT_EQ(::mkfifo(dir_.Path("pipe").c_str(), 0644), 0);
@@ -131,7 +131,7 @@ TEST_F(PosixSearchTest, FindsOnlyFilesAndDirectoriesFollowingLinks) {
   EXPECT_THAT(Names("sub", kAttrDirectory), ElementsAre("sub"));
 }
 
-TEST_F(PosixSearchTest, DotNamesAreHiddenAndFoundOnlyWhenAsked) {
+TEST_F(LinuxSearchTest, DotNamesAreHiddenAndFoundOnlyWhenAsked) {
   dir_.WriteFile(".profile", "");
   dir_.WriteFile("shown", "");
   EXPECT_THAT(Names("*", 0), ElementsAre("shown"));
@@ -141,7 +141,7 @@ TEST_F(PosixSearchTest, DotNamesAreHiddenAndFoundOnlyWhenAsked) {
   EXPECT_THAT(Names(".*", kAttrDirectory), ElementsAre(".", ".."));
 }
 
-TEST_F(PosixSearchTest, ReadOnlyWhenTheOwnerMayNotWrite) {
+TEST_F(LinuxSearchTest, ReadOnlyWhenTheOwnerMayNotWrite) {
   ::chmod(dir_.WriteFile("locked", "").c_str(), 0444);
   ::chmod(dir_.WriteFile("open", "").c_str(), 0600);
   EXPECT_THAT(Search(dir_.Path("*"), kFileMask),
@@ -149,7 +149,7 @@ TEST_F(PosixSearchTest, ReadOnlyWhenTheOwnerMayNotWrite) {
                   {{"locked", kAttrReadOnly, 0}, {"open", 0, 0}}));
 }
 
-TEST_F(PosixSearchTest, DateAndTimeAreTheLocalModificationTime) {
+TEST_F(LinuxSearchTest, DateAndTimeAreTheLocalModificationTime) {
   struct Case {
     int year, month, day, hour, minute, second;
     std::uint16_t date;
@@ -175,7 +175,7 @@ TEST_F(PosixSearchTest, DateAndTimeAreTheLocalModificationTime) {
   }
 }
 
-TEST_F(PosixSearchTest, SizesAre64Bit) {
+TEST_F(LinuxSearchTest, SizesAre64Bit) {
   const std::string path = dir_.WriteFile("sparse.img", "");
   const int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_EQ(::ftruncate(fd, std::int64_t{5} << 30), 0);
@@ -184,7 +184,7 @@ TEST_F(PosixSearchTest, SizesAre64Bit) {
               ElementsAre(Found{"sparse.img", 0, std::int64_t{5} << 30}));
 }
 
-TEST_F(PosixSearchTest, DosPathsAndFailures) {
+TEST_F(LinuxSearchTest, DosPathsAndFailures) {
   dir_.MakeDirectory("Sub");
   dir_.WriteFile("Sub/One.Txt", "1");
   EXPECT_THAT(Search(DosForm(dir_.Path("Sub")) + "\\*.TXT", kFileMask),
@@ -205,14 +205,14 @@ TEST_F(PosixSearchTest, DosPathsAndFailures) {
   EXPECT_EQ(record.state, nullptr);
 }
 
-TEST_F(PosixSearchTest, TheRootHasNoDotEntries) {
+TEST_F(LinuxSearchTest, TheRootHasNoDotEntries) {
   for (const Found& found : Search("C:\\*.*", kEverything)) {
     EXPECT_NE(found.name, ".");
     EXPECT_NE(found.name, "..");
   }
 }
 
-TEST_F(PosixSearchTest, ASearchHoldsOneDirectoryUntilItEnds) {
+TEST_F(LinuxSearchTest, ASearchHoldsOneDirectoryUntilItEnds) {
   dir_.WriteFile("a", "");
   dir_.WriteFile("b", "");
   const int before = OpenDescriptors();
@@ -246,7 +246,7 @@ namespace {
 // A count that takes each entry's kind from the directory read finds
 // exactly the entries the listing finds: files, hidden files and links to
 // files; never directories, links to them or to nothing, nor FIFOs.
-TEST(PosixCountTest, TheCountFindsWhatTheListingFinds) {
+TEST(LinuxCountTest, TheCountFindsWhatTheListingFinds) {
   TempDir dir;
   dir.WriteFile("plain.txt", "p");
   dir.WriteFile(".hidden", "h");
@@ -255,7 +255,7 @@ TEST(PosixCountTest, TheCountFindsWhatTheListingFinds) {
   ASSERT_EQ(::symlink("sub", dir.Path("to_dir").c_str()), 0);
   ASSERT_EQ(::symlink("nowhere", dir.Path("to_nothing").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
-  PosixKernel kernel;
+  LinuxKernel kernel;
   ServiceLayer services(kernel);
   const std::string spec = dir.path() + "/*";
   const std::uint32_t count = CountMatches(services, spec);

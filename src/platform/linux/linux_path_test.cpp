@@ -1,4 +1,4 @@
-#include "platform/posix/posix_path.hpp"
+#include "platform/linux/linux_path.hpp"
 
 #include <gtest/gtest.h>
 

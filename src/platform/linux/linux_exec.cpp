@@ -1,4 +1,4 @@
-// Child programs on the POSIX host: started with a vfork-style clone and
+// Child programs on the Linux host: started with a vfork-style clone and
 // execve, never through a shell and never searched for along PATH.
 #include <errno.h>
 #include <sched.h>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/host/argument_text.hpp"
-#include "platform/posix/posix_kernel.hpp"
-#include "platform/posix/posix_path.hpp"
+#include "platform/linux/linux_kernel.hpp"
+#include "platform/linux/linux_path.hpp"
 
 extern char** environ;
 
@@ -263,7 +263,7 @@ std::int64_t ExitCodeOf(int status) {
 
 }  // namespace
 
-DosResult<std::int64_t> PosixKernel::Exec(std::string_view program_name,
+DosResult<std::int64_t> LinuxKernel::Exec(std::string_view program_name,
                                           std::string_view argument_text) {
   if (program_name.empty()) return {DosError::kFileNotFound, 0};
   // The child starts with the caller's SIGALRM and timer, never the lock
