@@ -44,11 +44,10 @@ void RunAndLog(RunContext& run, int index, RunForm form) {
   run.output.FlushLog();
   // The end line's start, for a kernel that may have to write it itself
   // when the run cannot go on after the child.
-  std::string end_line_start =
-      FormLine({"Returned from File :", shown, " with ERRORCODE "});
-  end_line_start.resize(end_line_start.size() - 2);
-  const std::int64_t code =
-      RunProgram(run.kernel, command_text, end_line_start);
+  const std::string end_line_start =
+      FormLineStart({"Returned from File :", shown, " with ERRORCODE "});
+  const std::int64_t code = RunProgram(run.kernel.process, run.kernel.limits,
+                                       command_text, end_line_start);
   run.output.ReportLine(
       {"Returned from File :", shown, " with ERRORCODE ", code});
   if (form == RunForm::kKeepExitCode) {

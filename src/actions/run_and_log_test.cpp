@@ -245,5 +245,17 @@ TEST(RunAndLogTest, TheChildStartsWithNoMemoryBlockHeld) {
   EXPECT_EQ(held_at_start, 0u);
 }
 
+// The kernel gets the end line's start as the log will hold it (control
+// characters shown as "?"), without its line end, for a kernel that must
+// write the line itself when the run cannot go on after the child.
+TEST(RunAndLogTest, TheKernelGetsTheEndLineStartAsLogged) {
+  FakeKernel kernel;
+  AddPrograms(kernel, {{"C:\\JOB.EXE", 4}});
+  RunWhole(kernel, "x /N:JOB.EXE a\tb\x1b");
+  ASSERT_EQ(kernel.exec_calls().size(), 1u);
+  EXPECT_EQ(kernel.exec_calls()[0].end_line_start,
+            "Returned from File :JOB.EXE a\tb? with ERRORCODE ");
+}
+
 }  // namespace
 }  // namespace tavrel

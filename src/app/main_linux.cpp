@@ -5,15 +5,20 @@
 
 #include "app/program_run.hpp"
 #include "platform/host/argument_text.hpp"
+#include "platform/host/log_trouble.hpp"
 #include "platform/linux/linux_kernel.hpp"
+#include "platform/linux/linux_path.hpp"
 
 int main(int argc, char** argv) {
   tavrel::LinuxKernel kernel;
   // The words are read into memory too: a refusal there ends the run as
   // one in the run does.
   tavrel::EndProcessWhenMemoryIsRefused(kernel);
+  // A lost entry is told on standard error, the log named by its host path.
+  tavrel::StandardErrorReporter reporter(kernel, "\n", &tavrel::HostPathShown);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
                                                 argv + argc);
-  return tavrel::RunTavrel(kernel, tavrel::JoinArguments(arguments),
+  return tavrel::RunTavrel(kernel.Roles(), reporter,
+                           tavrel::JoinArguments(arguments),
                            tavrel::HostWords::kHelpAndVersion);
 }

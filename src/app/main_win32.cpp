@@ -1,6 +1,7 @@
 // The Windows program: builds the host kernel, takes the command tail from
 // the process's own command line, runs, and ends with the run's exit status.
 #include "app/program_run.hpp"
+#include "platform/host/log_trouble.hpp"
 #include "platform/win32/win32_kernel.hpp"
 
 int main() {
@@ -8,6 +9,9 @@ int main() {
   // The command line is read into memory too: a refusal there ends the
   // run as one in the run does.
   tavrel::EndProcessWhenMemoryIsRefused(kernel);
-  return tavrel::RunTavrel(kernel, kernel.ProcessCommandTail(),
+  // A lost entry is told on standard error.
+  tavrel::StandardErrorReporter reporter(kernel, "\r\n");
+  return tavrel::RunTavrel(kernel.Roles(), reporter,
+                           kernel.ProcessCommandTail(),
                            tavrel::HostWords::kHelpAndVersion);
 }

@@ -35,7 +35,7 @@ void ShowUsage(Output& output) {
 }
 
 // The run in progress, for the end a refused allocation forces on it.
-DosKernel* running_kernel = nullptr;
+Process* running_process = nullptr;
 LogChannel* running_log = nullptr;
 
 // Memory refused for the run's own fixed-size work (the words, a line)
@@ -45,16 +45,16 @@ LogChannel* running_log = nullptr;
 // takes a refusal as an answer.)
 void EndRunOutOfMemory() {
   if (running_log != nullptr) running_log->Flush();
-  running_kernel->EndProcess(255);
+  running_process->EndProcess(255);
 }
 
 // Puts EndRunOutOfMemory in force for the life of a run, and the handler
 // that was there before back at its end, however the run ends.
 class OutOfMemoryEndsRun {
  public:
-  OutOfMemoryEndsRun(DosKernel& kernel, LogChannel& log)
+  OutOfMemoryEndsRun(Process& process, LogChannel& log)
       : saved_(std::set_new_handler(&EndRunOutOfMemory)) {
-    running_kernel = &kernel;
+    running_process = &process;
     running_log = &log;
   }
   ~OutOfMemoryEndsRun() {
@@ -70,19 +70,19 @@ class OutOfMemoryEndsRun {
 
 }  // namespace
 
-void EndProcessWhenMemoryIsRefused(DosKernel& kernel) {
-  running_kernel = &kernel;
+void EndProcessWhenMemoryIsRefused(Process& process) {
+  running_process = &process;
   std::set_new_handler(&EndRunOutOfMemory);
 }
 
-std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail,
-                       HostWords host_words) {
+std::uint8_t RunTavrel(const KernelRoles& kernel, LogTroubleReporter& reporter,
+                       std::string_view command_tail, HostWords host_words) {
   RunState state;
-  LogChannel log(kernel);
-  const OutOfMemoryEndsRun out_of_memory_ends_run(kernel, log);
-  Output output(kernel, log);
+  LogChannel log(kernel, reporter);
+  const OutOfMemoryEndsRun out_of_memory_ends_run(kernel.process, log);
+  Output output(kernel.files, kernel.process, log);
   ServiceLayer services(kernel);
-  RunContext run{kernel, output, services, state};
+  RunContext run{kernel, reporter, output, services, state};
 
   output.ShowLine({"TAVREL ", RunState::Version, kNotice});
   // Answered before anything else is read, so no file is touched. A shell
@@ -99,7 +99,7 @@ std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail,
   state.CommandTail = TrimLeadingBlanks(command_tail);
   // The word list is as long as the system lets it be: DOS keeps 40 words,
   // a host every word, so no switch is ever dropped there.
-  state.MaxArgs = kernel.Limits().word_list;
+  state.MaxArgs = kernel.limits.word_list;
   SplitCommandLine(state.CommandTail, state.ArgumentList, state.MaxArgs,
                    state.ArgCount);
   ApplyLogLocation(run);

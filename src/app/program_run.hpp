@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kernel/dos_kernel.hpp"
+#include "kernel/kernel_roles.hpp"
+#include "kernel/log_trouble_reporter.hpp"
+#include "kernel/process.hpp"
 
 namespace tavrel {
 
@@ -19,15 +21,18 @@ enum class HostWords { kNone, kHelpAndVersion };
 // Puts in force, from now on, the end that memory refused during a run
 // gets (exit status 255, nothing written to any stream): for a main that
 // allocates while it reads the command line, before RunTavrel is called.
-void EndProcessWhenMemoryIsRefused(DosKernel& kernel);
+// `process` is the kernel's that ends it.
+void EndProcessWhenMemoryIsRefused(Process& process);
 
 // Runs the program on a command tail as the system handed it over and
 // returns the process's exit status (the low 8 bits of the exit level).
-// Nothing in a run fails outright: a log that cannot be opened or written
-// loses its copies of the lines, a screen that cannot be written loses
-// its copies, and the run goes on with the same exit status (the error
-// policy).
-std::uint8_t RunTavrel(DosKernel& kernel, std::string_view command_tail,
+// `kernel` holds the system's roles; `reporter` tells the user of an entry
+// that does not reach its log. Nothing in a run fails outright: a log that
+// cannot be opened or written loses its copies of the lines, a screen that
+// cannot be written loses its copies, and the run goes on with the same
+// exit status (the error policy).
+std::uint8_t RunTavrel(const KernelRoles& kernel, LogTroubleReporter& reporter,
+                       std::string_view command_tail,
                        HostWords host_words = HostWords::kNone);
 
 }  // namespace tavrel

@@ -11,6 +11,7 @@
 
 #include "core/log_channel.hpp"
 #include "testing/fake_kernel.hpp"
+#include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {
@@ -248,7 +249,7 @@ TEST_F(ProgramRunTest, LogNameIsCutAtTheSystemLimitOnly) {
   const std::string name =
       "C:\\" + std::string(72, 'D').substr(0, 8) + "\\" + std::string(80, 'N');
   kernel_.AddDirectory("C:\\DDDDDDDD");
-  LogChannel dos_log(kernel_);
+  LogChannel dos_log(kernel_.Roles(), kernel_.trouble_record());
   dos_log.OpenLog(name);
   ASSERT_TRUE(dos_log.is_open());
   dos_log.CloseLog();
@@ -257,7 +258,7 @@ TEST_F(ProgramRunTest, LogNameIsCutAtTheSystemLimitOnly) {
   KernelLimits host;
   host.log_name = KernelLimits::kNoLimit;
   kernel_.SetLimits(host);
-  LogChannel host_log(kernel_);
+  LogChannel host_log(kernel_.Roles(), kernel_.trouble_record());
   host_log.OpenLog(name);
   host_log.CloseLog();
   EXPECT_TRUE(kernel_.Exists(name));
@@ -295,7 +296,7 @@ TEST_F(ProgramRunTest, OutsideTextNeverEndsALine) {
 }
 
 TEST_F(ProgramRunTest, ClosingAClosedLogIsHarmless) {
-  LogChannel log(kernel_);
+  LogChannel log(kernel_.Roles(), kernel_.trouble_record());
   log.CloseLog();
   log.Append("lost\r\n");
   EXPECT_FALSE(log.is_open());

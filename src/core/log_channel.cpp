@@ -27,15 +27,14 @@ constexpr std::uint32_t kEndPiece = 256;
 constexpr std::uint32_t kLongestPause = 16;
 
 // Reads `size` bytes at `offset` whole; false when they cannot be had.
-bool ReadAt(DosKernel& kernel, Handle handle, std::uint64_t offset, char* out,
+bool ReadAt(Files& files, Handle handle, std::uint64_t offset, char* out,
             std::size_t size) {
-  if (!kernel
-           .Seek(handle, static_cast<std::int64_t>(offset), SeekOrigin::kStart)
+  if (!files.Seek(handle, static_cast<std::int64_t>(offset), SeekOrigin::kStart)
            .ok()) {
     return false;
   }
   while (size > 0) {
-    const DosResult<std::size_t> read = kernel.Read(handle, out, size);
+    const DosResult<std::size_t> read = files.Read(handle, out, size);
     if (!read.ok() || read.value == 0) return false;
     out += read.value;
     size -= read.value;
@@ -60,8 +59,8 @@ LogChannel::Written LogChannel::Outcome(const DosResult<std::size_t>& result,
 void LogChannel::OpenLog(std::string_view name) {
   if (open_) return;
   const ServiceGuard guard(guard_layer_);
-  name = name.substr(0, kernel_.Limits().log_name);
-  const DosResult<FileKind> kind = kernel_.GetFileKind(name);
+  name = name.substr(0, log_name_limit_);
+  const DosResult<FileKind> kind = files_.GetFileKind(name);
   // Where only a handle tells (DOS), the name is opened as a file and its
   // handle asked; opening a device there never waits.
   const bool by_handle = kind.error == DosError::kInvalidFunction;
@@ -73,23 +72,23 @@ void LogChannel::OpenLog(std::string_view name) {
   if (device || pipe) {
     // A device or a pipe: written, never read, sized or cut. A pipe opened
     // for reading too would be its own reader.
-    opened = kernel_.Open(name, pipe ? kSharedPipeMode : kWriteOnlyMode);
+    opened = files_.Open(name, pipe ? kSharedPipeMode : kWriteOnlyMode);
   } else {
     // A name that names nothing is created at once.
     opened = kind.error == DosError::kFileNotFound
                  ? DosResult<Handle>{DosError::kFileNotFound, 0}
-                 : kernel_.Open(name, kAppendMode);
+                 : files_.Open(name, kAppendMode);
     readable = true;
     if (opened.error == DosError::kFileNotFound) {
-      opened = kernel_.CreateNew(name, kAppendMode);
+      opened = files_.CreateNew(name, kAppendMode);
       created_ = opened.ok();
       // Another run may have created the log in between: use theirs.
       if (opened.error == DosError::kFileExists) {
-        opened = kernel_.Open(name, kAppendMode);
+        opened = files_.Open(name, kAppendMode);
       }
     } else if (opened.error == DosError::kAccessDenied) {
       // A log the user may write but not read.
-      opened = kernel_.Open(name, kWriteOnlyMode);
+      opened = files_.Open(name, kWriteOnlyMode);
       readable = false;
     }
   }
@@ -100,12 +99,12 @@ void LogChannel::OpenLog(std::string_view name) {
   }
   if (guard_layer_.critical_error_signal) {
     // Opened although a critical error came (an ignored one): no log.
-    kernel_.Close(opened.value);
+    files_.Close(opened.value);
     ReportTrouble(LogTrouble::Kind::kNotOpened, DosError::kFailOnCriticalError);
     return;
   }
   if (by_handle) {
-    const DosResult<FileKind> opened_kind = kernel_.GetHandleKind(opened.value);
+    const DosResult<FileKind> opened_kind = files_.GetHandleKind(opened.value);
     if (opened_kind.ok() && opened_kind.value == FileKind::kDevice) {
       device = true;
       readable = false;
@@ -131,42 +130,42 @@ void LogChannel::ReportTrouble(LogTrouble::Kind kind, DosError reason,
   trouble.log_name = name_;
   trouble.reason = reason;
   trouble.appends_not_atomic = appends_not_atomic;
-  kernel_.ReportLogTrouble(trouble);
+  reporter_.ReportLogTrouble(trouble);
 }
 
 LogChannel::LockAnswer LogChannel::TakeLock() {
-  DosError error = kernel_.LockRange(handle_, kLogLockOffset, kLogLockLength);
+  DosError error = locks_.LockRange(handle_, kLogLockOffset, kLogLockLength);
   if (error == DosError::kLockViolation) {
     // Another run holds it: a system that can wait on it wakes this run
     // the moment it is free.
-    error = kernel_.LockRangeWaiting(handle_, kLogLockOffset, kLogLockLength,
-                                     kLogLockWaitMilliseconds);
+    error = locks_.LockRangeWaiting(handle_, kLogLockOffset, kLogLockLength,
+                                    kLogLockWaitMilliseconds);
     if (error == DosError::kLockViolation) return LockAnswer::kBusy;
     if (error == DosError::kInvalidFunction) error = DosError::kLockViolation;
   }
-  const std::uint32_t start = kernel_.MonotonicMilliseconds();
+  const std::uint32_t start = clock_.MonotonicMilliseconds();
   std::uint32_t pause = 1;
   for (;;) {
     if (error == DosError::kNone) return LockAnswer::kHeld;
     if (error != DosError::kLockViolation) return LockAnswer::kUnsupported;
-    if (kernel_.MonotonicMilliseconds() - start >= kLogLockWaitMilliseconds) {
+    if (clock_.MonotonicMilliseconds() - start >= kLogLockWaitMilliseconds) {
       return LockAnswer::kBusy;
     }
-    kernel_.Pause(pause);
+    clock_.Pause(pause);
     pause = std::min(pause * 2, kLongestPause);
-    error = kernel_.LockRange(handle_, kLogLockOffset, kLogLockLength);
+    error = locks_.LockRange(handle_, kLogLockOffset, kLogLockLength);
   }
 }
 
 bool LogChannel::EndStillCtrlZ(std::uint64_t keep, std::uint64_t scanned_end) {
   const DosResult<std::uint64_t> end =
-      kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+      files_.Seek(handle_, 0, SeekOrigin::kEnd);
   if (!end.ok() || end.value < keep) return false;
   char piece[kEndPiece];
   for (std::uint64_t at = scanned_end; at < end.value;) {
     const std::size_t size = static_cast<std::size_t>(
         std::min<std::uint64_t>(kEndPiece, end.value - at));
-    if (!ReadAt(kernel_, handle_, at, piece, size)) return false;
+    if (!ReadAt(files_, handle_, at, piece, size)) return false;
     if (std::any_of(piece, piece + size, [](char c) { return c != kCtrlZ; })) {
       return false;
     }
@@ -183,17 +182,17 @@ std::optional<std::uint64_t> LogChannel::PrepareEnd(bool may_cut) {
   char last = 0;
   bool last_read = false;
   if (!created_) {
-    end = kernel_.Seek(handle_, -1, SeekOrigin::kEnd);
+    end = files_.Seek(handle_, -1, SeekOrigin::kEnd);
     const DosResult<std::size_t> read =
-        end.ok() ? kernel_.Read(handle_, &last, 1) : DosResult<std::size_t>{};
+        end.ok() ? files_.Read(handle_, &last, 1) : DosResult<std::size_t>{};
     last_read = read.ok() && read.value == 1;
     ++end.value;
   }
   if (!last_read) {
-    end = kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+    end = files_.Seek(handle_, 0, SeekOrigin::kEnd);
     if (!end.ok()) return std::nullopt;
     if (end.value == 0) return end.value;
-    if (!ReadAt(kernel_, handle_, end.value - 1, &last, 1)) return std::nullopt;
+    if (!ReadAt(files_, handle_, end.value - 1, &last, 1)) return std::nullopt;
   }
   if (last != kCtrlZ || !may_cut) {
     // Nothing to cut (the entry goes after any Ctrl-Z bytes it may not
@@ -209,7 +208,7 @@ std::optional<std::uint64_t> LogChannel::PrepareEnd(bool may_cut) {
     const std::size_t size =
         static_cast<std::size_t>(std::min<std::uint64_t>(kEndPiece, at));
     at -= size;
-    if (!ReadAt(kernel_, handle_, at, piece, size)) return std::nullopt;
+    if (!ReadAt(files_, handle_, at, piece, size)) return std::nullopt;
     const char* found = std::find_if(std::make_reverse_iterator(piece + size),
                                      std::make_reverse_iterator(piece),
                                      [](char c) { return c != kCtrlZ; })
@@ -225,14 +224,14 @@ std::optional<std::uint64_t> LogChannel::PrepareEnd(bool may_cut) {
   // no lock to the two calls below; nothing on these systems closes it.
   if (keep < end.value) {
     if (!EndStillCtrlZ(keep, end.value) ||
-        kernel_.Truncate(handle_, keep) != DosError::kNone) {
+        files_.Truncate(handle_, keep) != DosError::kNone) {
       // The file ends in something else now: start on a line of our own
       // unless it ends a line.
       const DosResult<std::uint64_t> now =
-          kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+          files_.Seek(handle_, 0, SeekOrigin::kEnd);
       char byte = 0;
       line_break_due_ = !now.ok() || now.value == 0 ||
-                        !ReadAt(kernel_, handle_, now.value - 1, &byte, 1) ||
+                        !ReadAt(files_, handle_, now.value - 1, &byte, 1) ||
                         byte != '\n';
       return std::nullopt;
     }
@@ -258,7 +257,7 @@ void LogChannel::WriteBlock(const std::string_view* line) {
   // one entry lost, and said so, rather than everyone's corrupted.
   // (A pipe's pieces are atomic wherever its name lies.)
   if (lock == LockAnswer::kBusy && !pipe_ &&
-      !kernel_.AppendsAreAtomic(handle_)) {
+      !locks_.AppendsAreAtomic(handle_)) {
     failed_ = true;
     ReportTrouble(entry_begun_ ? LogTrouble::Kind::kRestNotWritten
                                : LogTrouble::Kind::kNotWritten,
@@ -281,7 +280,7 @@ void LogChannel::WriteBlock(const std::string_view* line) {
   std::optional<std::uint64_t> begin = prepared_end;
   if (!begin) {
     const DosResult<std::uint64_t> end =
-        kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+        files_.Seek(handle_, 0, SeekOrigin::kEnd);
     if (end.ok()) begin = end.value;
   }
   const std::string_view prefix = line_break_due_ ? "\r\n" : "";
@@ -293,9 +292,9 @@ void LogChannel::WriteBlock(const std::string_view* line) {
       // Cut back to where this write began, but only when the file ends
       // where this write left it.
       const DosResult<std::uint64_t> end =
-          kernel_.Seek(handle_, 0, SeekOrigin::kEnd);
+          files_.Seek(handle_, 0, SeekOrigin::kEnd);
       if (end.ok() && end.value == *begin + written.bytes) {
-        kernel_.Truncate(handle_, *begin);
+        files_.Truncate(handle_, *begin);
       }
     }
     ReportTrouble(entry_begun_ ? LogTrouble::Kind::kRestNotWritten
@@ -305,7 +304,7 @@ void LogChannel::WriteBlock(const std::string_view* line) {
     entry_begun_ = true;
   }
   if (lock == LockAnswer::kHeld) {
-    kernel_.UnlockRange(handle_, kLogLockOffset, kLogLockLength);
+    locks_.UnlockRange(handle_, kLogLockOffset, kLogLockLength);
   }
   if (guard_layer_.critical_error_signal) failed_ = true;
 }
@@ -319,7 +318,7 @@ LogChannel::Written LogChannel::WriteBlockBytes(std::string_view prefix,
   Written written;
   for (std::string_view part : {prefix, *line}) {
     if (part.empty()) continue;
-    const Written piece = Outcome(kernel_.Write(handle_, part), part.size());
+    const Written piece = Outcome(files_.Write(handle_, part), part.size());
     written.bytes += piece.bytes;
     if (!piece.complete) {
       written.complete = false;
@@ -346,13 +345,13 @@ void LogChannel::LinesAdded() {
     return;
   }
   if (pending_.size() > kBlockBytes ||
-      kernel_.MonotonicMilliseconds() - pending_since_ > kBlockMilliseconds) {
+      clock_.MonotonicMilliseconds() - pending_since_ > kBlockMilliseconds) {
     Flush();
   }
 }
 
 LineBlock& LogChannel::pending() {
-  if (pending_.empty()) pending_since_ = kernel_.MonotonicMilliseconds();
+  if (pending_.empty()) pending_since_ = clock_.MonotonicMilliseconds();
   return pending_;
 }
 
@@ -372,7 +371,7 @@ void LogChannel::CloseLog() {
   Flush();
   if (!open_) return;
   const ServiceGuard guard(guard_layer_);
-  kernel_.Close(handle_);
+  files_.Close(handle_);
   open_ = false;
 }
 

@@ -23,7 +23,12 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/dos_kernel.hpp"
+#include "kernel/clock.hpp"
+#include "kernel/dos_types.hpp"
+#include "kernel/files.hpp"
+#include "kernel/kernel_roles.hpp"
+#include "kernel/locks.hpp"
+#include "kernel/log_trouble_reporter.hpp"
 #include "services/service_layer.hpp"
 #include "support/line_block.hpp"
 
@@ -36,10 +41,19 @@ inline constexpr std::uint32_t kLogLockWaitMilliseconds = 3000;
 inline constexpr std::uint64_t kLogLockOffset = 0xFFFFFFF0;
 inline constexpr std::uint64_t kLogLockLength = 1;
 
+// The channel takes the kernel's files, locks and clock, its memory blocks
+// for the pending lines, and its process for the critical-error guard and
+// the user's stop; it tells the user of trouble through `reporter`.
 class LogChannel {
  public:
-  explicit LogChannel(DosKernel& kernel)
-      : kernel_(kernel), guard_layer_(kernel), pending_(kernel) {}
+  LogChannel(const KernelRoles& kernel, LogTroubleReporter& reporter)
+      : files_(kernel.files),
+        locks_(kernel.locks),
+        clock_(kernel.clock),
+        reporter_(reporter),
+        log_name_limit_(kernel.limits.log_name),
+        guard_layer_(kernel.process),
+        pending_(kernel.memory, kernel.files, kernel.process) {}
   LogChannel(const LogChannel&) = delete;
   LogChannel& operator=(const LogChannel&) = delete;
 
@@ -51,8 +65,7 @@ class LogChannel {
   // opened for writing only, and so is a device or a pipe (a FIFO with no
   // reader cannot be opened); neither has Ctrl-Z bytes cut, and a device
   // is not locked. A failed open (a critical error included) leaves the
-  // channel closed and tells the user through the kernel
-  // (ReportLogTrouble).
+  // channel closed and tells the user through the reporter.
   void OpenLog(std::string_view name);
   // Writes out the pending lines and closes the channel; nothing else is
   // written on closing. A closed channel stays closed.
@@ -116,12 +129,16 @@ class LogChannel {
   Written WriteBlockBytes(std::string_view prefix,
                           const std::string_view* line);
 
-  DosKernel& kernel_;
+  Files& files_;
+  Locks& locks_;
+  Clock& clock_;
+  LogTroubleReporter& reporter_;
+  std::size_t log_name_limit_;  // the system's limit for the name opened by
   // The log's open, writes (with the Ctrl-Z step) and close run under the
   // services' guard, with a signal of their own: a drive that is not ready
   // or a write-protected diskette never brings up the system's question,
   // and a log that met a critical error is one that cannot be written.
-  ServiceLayer guard_layer_;
+  GuardedLayer guard_layer_;
   LineBlock pending_;
   std::string name_;  // as opened, for the word to the user
   bool trouble_reported_ = false;

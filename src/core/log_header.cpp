@@ -21,8 +21,8 @@ std::string FormatDateTime(const DateTime& moment) {
 void WriteLogHeader(RunContext& run, std::string_view log_file_name) {
   run.output.OpenLog(log_file_name);
   run.output.ReportLine({std::string(79, '=')});
-  run.output.ShowLine({FormatDateTime(run.kernel.ReadClock())});
-  run.output.LogLine({FormatDateTime(run.kernel.ReadClock())});
+  run.output.ShowLine({FormatDateTime(run.kernel.clock.ReadClock())});
+  run.output.LogLine({FormatDateTime(run.kernel.clock.ReadClock())});
   run.output.ReportLine({OutsideText{run.state.CommandTail}});
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/run_state.hpp"
-#include "kernel/dos_kernel.hpp"
+#include "kernel/dos_types.hpp"
 
 namespace tavrel {
 

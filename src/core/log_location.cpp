@@ -42,7 +42,7 @@ void ParseLogLocation(RunContext& run, int index) {
   const std::string_view word = run.state.ArgumentList.Word(index);
   if (word.size() <= 3) return;
   const std::string_view text = word.substr(3);
-  const KernelLimits limits = run.kernel.Limits();
+  const KernelLimits& limits = run.kernel.limits;
 
   // A drive is named by a letter and a ":" at the start. Another ":" is part
   // of a name where names may hold one; elsewhere the word names no ordinary
@@ -138,7 +138,7 @@ void ApplyLogLocation(RunContext& run) {
       trouble.reason =
           location.DriveOk ? DosError::kPathNotFound : DosError::kInvalidDrive;
       trouble.word = run.state.ArgumentList.Word(index);
-      run.kernel.ReportLogTrouble(trouble);
+      run.reporter.ReportLogTrouble(trouble);
     }
   }
 }

@@ -10,8 +10,8 @@ namespace tavrel {
 // Handles every /O word of the command tail, in order, before the log entry
 // header is written. Each word that names a drive and a directory which
 // both check out replaces the run's LogFileName, so the last such word
-// wins; a word that does not check out changes nothing, and the kernel
-// is told of it (ReportLogTrouble), with the log that stays.
+// wins; a word that does not check out changes nothing, and the user is
+// told of it (the run's reporter), with the log that stays.
 void ApplyLogLocation(RunContext& run);
 
 // Takes word `index` (1-based) apart into the run's LogLocation, starting

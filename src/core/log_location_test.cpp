@@ -12,6 +12,7 @@
 #include "core/output.hpp"
 #include "services/drive_services.hpp"
 #include "testing/fake_kernel.hpp"
+#include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {
@@ -39,10 +40,11 @@ struct Machine {
   // The log file name after the /O words of the tail, from the start name.
   std::string Apply(std::string_view tail) {
     RunState state;
-    LogChannel log(kernel);
-    Output output(kernel, log);
-    ServiceLayer services(kernel);
-    RunContext run{kernel, output, services, state};
+    const KernelRoles roles = kernel.Roles();
+    LogChannel log(roles, kernel.trouble_record());
+    Output output(kernel, kernel, log);
+    ServiceLayer services(roles);
+    RunContext run{roles, kernel.trouble_record(), output, services, state};
     state.CommandTail = tail;
     SplitCommandLine(state.CommandTail, state.ArgumentList, state.MaxArgs,
                      state.ArgCount);
@@ -173,7 +175,7 @@ TEST_F(LogLocationTest, SlashSeparatesLikeBackslash) {
 
 TEST_F(LogLocationTest, ChecksChangeNoCurrentDriveOrDirectory) {
   Apply("/O:D:RUN.LOG /O:A:\\X.LOG /O:LOGS\\R.LOG");
-  ServiceLayer services(kernel);
+  ServiceLayer services(kernel.Roles());
   EXPECT_EQ(GetCurrentDrive(services), 'C');
   EXPECT_EQ(GetCurrentDirectory(services, "C"), "\\WORK");
   EXPECT_EQ(GetCurrentDirectory(services, "D"), "\\DATA");

@@ -15,17 +15,18 @@ void OutputItem::AppendTo(std::string& line) const {
   }
 }
 
-std::string FormLine(Items items) {
+std::string FormLineStart(Items items) {
   std::string line;
   for (const OutputItem& item : items) item.AppendTo(line);
-  line += "\r\n";
   return line;
 }
+
+std::string FormLine(Items items) { return FormLineStart(items) + "\r\n"; }
 
 void Output::ShowLine(Items items) {
   // A screen that cannot be written to (closed, a pipe nobody reads) is
   // skipped; the line still goes to the log where the caller asks for it.
-  kernel_.Write(kStandardOutput, FormLine(items));
+  files_.Write(kStandardOutput, FormLine(items));
   EndRunIfStopped();
 }
 
@@ -37,7 +38,7 @@ void Output::LogLine(Items items) {
 void Output::ReportLine(Items items) { Report(FormLine(items)); }
 
 void Output::Report(std::string_view line) {
-  kernel_.Write(kStandardOutput, line);
+  files_.Write(kStandardOutput, line);
   log_.Append(line);
   EndRunIfStopped();
 }
@@ -57,9 +58,9 @@ void Output::ShowLinesFrom(std::uint32_t start) {
 }
 
 void Output::EndRunIfStopped() {
-  if (!kernel_.BreakRequested()) return;
+  if (!process_.BreakRequested()) return;
   log_.CloseLog();
-  kernel_.EndProcess(kStoppedExitCode);
+  process_.EndProcess(kStoppedExitCode);
 }
 
 std::uint8_t EndRun(std::int16_t level) {

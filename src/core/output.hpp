@@ -18,7 +18,8 @@
 #include <type_traits>
 
 #include "core/log_channel.hpp"
-#include "kernel/dos_kernel.hpp"
+#include "kernel/files.hpp"
+#include "kernel/process.hpp"
 
 namespace tavrel {
 
@@ -54,10 +55,12 @@ class OutputItem {
 
 using Items = std::initializer_list<OutputItem>;
 
-// The two destinations of a run: the screen and the log channel.
+// The two destinations of a run: the screen (standard output of `files`)
+// and the log channel; `process` tells of the user's stop and ends the run.
 class Output {
  public:
-  Output(DosKernel& kernel, LogChannel& log) : kernel_(kernel), log_(log) {}
+  Output(Files& files, Process& process, LogChannel& log)
+      : files_(files), process_(process), log_(log) {}
 
   // The items and the end of line to the screen alone.
   void ShowLine(Items items);
@@ -102,7 +105,8 @@ class Output {
   // closed and the process ends with kStoppedExitCode.
   void EndRunIfStopped();
 
-  DosKernel& kernel_;
+  Files& files_;
+  Process& process_;
   LogChannel& log_;
 };
 
@@ -113,6 +117,9 @@ inline constexpr std::uint8_t kStoppedExitCode = 130;
 
 // The text of a line: the items one after another, then CR LF.
 std::string FormLine(Items items);
+// The items one after another, without a line end: the start of a line
+// that someone else ends.
+std::string FormLineStart(Items items);
 
 // The process's exit status for an exit level: its low 8 bits.
 std::uint8_t EndRun(std::int16_t level);

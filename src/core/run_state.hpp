@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/output.hpp"
-#include "kernel/dos_kernel.hpp"
+#include "kernel/dos_types.hpp"
+#include "kernel/kernel_roles.hpp"
+#include "kernel/log_trouble_reporter.hpp"
 #include "services/service_layer.hpp"
 
 namespace tavrel {
@@ -55,10 +57,12 @@ struct RunState {
   static constexpr std::string_view Version = TAVREL_VERSION;
 };
 
-// What every step of a run works with: the system, the two destinations of
-// lines, the service layer and the run's state.
+// What every step of a run works with: the system, the word to the user of
+// a log's trouble, the two destinations of lines, the service layer and the
+// run's state.
 struct RunContext {
-  DosKernel& kernel;
+  const KernelRoles& kernel;
+  LogTroubleReporter& reporter;
   Output& output;
   ServiceLayer& services;
   RunState& state;

@@ -31,20 +31,20 @@ std::uint8_t DriveNumberOf(std::string_view drive_text) {
 }
 
 std::uint16_t GetCurrentDrive(ServiceLayer& services) {
-  return static_cast<std::uint16_t>(services.kernel.CurrentDriveIndex() + 65);
+  return static_cast<std::uint16_t>(services.drives.CurrentDriveIndex() + 65);
 }
 
 bool DriveExists(ServiceLayer& services, std::string_view drive_text) {
-  DosKernel& kernel = services.kernel;
-  const std::uint8_t remembered = kernel.CurrentDriveIndex();
+  Drives& drives = services.drives;
+  const std::uint8_t remembered = drives.CurrentDriveIndex();
   if (drive_text.empty()) return false;
   const auto wanted =
       static_cast<std::uint8_t>(FoldedDriveCode(drive_text) - 65);
   // Selecting a drive reads no disk; the system keeps the current drive
   // when it does not accept the number, so reading it back tells.
-  kernel.SelectDrive(wanted);
-  const bool exists = kernel.CurrentDriveIndex() == wanted;
-  kernel.SelectDrive(remembered);
+  drives.SelectDrive(wanted);
+  const bool exists = drives.CurrentDriveIndex() == wanted;
+  drives.SelectDrive(remembered);
   return exists;
 }
 
@@ -53,7 +53,7 @@ std::string GetCurrentDirectory(ServiceLayer& services,
   ServiceGuard guard(services);
   const std::uint8_t drive = DriveNumberOf(drive_text);
   const auto answer = guard.GuardedDosCall(
-      [&] { return services.kernel.GetCurrentDirectory(drive); });
+      [&] { return services.drives.GetCurrentDirectory(drive); });
   if (!answer || !answer->ok()) return {};
   std::string& directory = services.PathBuffer;
   directory.assign(1, '\\');
@@ -64,10 +64,10 @@ std::string GetCurrentDirectory(ServiceLayer& services,
 std::uint16_t CountDirectories(ServiceLayer& services, std::string_view path) {
   ServiceGuard guard(services);
   if (!ToPathText(services, path)) return 0;
-  DosKernel& kernel = services.kernel;
+  DirectorySearch& search = services.search;
   SearchRecord& record = services.SearchRecord;
   auto found = guard.GuardedDosCall([&] {
-    return kernel.FindFirst(services.PathBuffer, kDirectorySearch, record);
+    return search.FindFirst(services.PathBuffer, kDirectorySearch, record);
   });
   std::uint16_t count = 0;
   while (found && *found == DosError::kNone) {
@@ -77,7 +77,7 @@ std::uint16_t CountDirectories(ServiceLayer& services, std::string_view path) {
         count < std::numeric_limits<std::uint16_t>::max()) {
       ++count;
     }
-    found = guard.GuardedDosCall([&] { return kernel.FindNext(record); });
+    found = guard.GuardedDosCall([&] { return search.FindNext(record); });
   }
   // A critical error anywhere in the search leaves nothing to count on.
   if (!found) return 0;
@@ -87,13 +87,13 @@ std::uint16_t CountDirectories(ServiceLayer& services, std::string_view path) {
 bool NamedDirectoryExists(ServiceLayer& services, std::string_view path) {
   if (path.find_first_of("*?") != std::string_view::npos) return false;
   const std::string_view last = LastPathPart(path);
-  const bool exact = services.kernel.Limits().names_keep_case;
+  const bool exact = services.limits.names_keep_case;
   ServiceGuard guard(services);
   if (!ToPathText(services, path)) return false;
-  DosKernel& kernel = services.kernel;
+  DirectorySearch& search = services.search;
   SearchRecord& record = services.SearchRecord;
   auto found = guard.GuardedDosCall([&] {
-    return kernel.FindFirst(services.PathBuffer, kDirectorySearch, record);
+    return search.FindFirst(services.PathBuffer, kDirectorySearch, record);
   });
   while (found && *found == DosError::kNone) {
     if ((record.attribute & kAttrDirectory) != 0 &&
@@ -103,7 +103,7 @@ bool NamedDirectoryExists(ServiceLayer& services, std::string_view path) {
       record.state.reset();
       return true;
     }
-    found = guard.GuardedDosCall([&] { return kernel.FindNext(record); });
+    found = guard.GuardedDosCall([&] { return search.FindNext(record); });
   }
   return false;
 }

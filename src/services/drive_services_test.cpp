@@ -12,7 +12,7 @@ namespace {
 class DriveServicesTest : public ::testing::Test {
  protected:
   FakeKernel kernel_;
-  ServiceLayer services_{kernel_};
+  ServiceLayer services_{kernel_.Roles()};
 };
 
 TEST_F(DriveServicesTest, CurrentDriveIsTheLetterCode) {
@@ -161,7 +161,7 @@ TEST(CountDirectoriesFailureTest, ACriticalErrorDuringTheSearchCountsNothing) {
   FailingMidSearchKernel kernel;
   kernel.AddDirectory("C:\\ONE");
   kernel.AddDirectory("C:\\TWO");
-  ServiceLayer services(kernel);
+  ServiceLayer services(kernel.Roles());
   EXPECT_EQ(CountDirectories(services, "C:\\*.*"), 0);
   EXPECT_EQ(kernel.critical_error_vector().handler, nullptr);
 }

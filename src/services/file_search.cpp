@@ -19,14 +19,14 @@ bool SearchFiles(ServiceLayer& services, std::string_view spec, bool count_only,
                  Take take) {
   ServiceGuard guard(services);
   if (!ToPathText(services, spec)) return true;
-  DosKernel& kernel = services.kernel;
+  DirectorySearch& search = services.search;
   SearchRecord& record = services.SearchRecord;
   record.count_only = count_only;
   std::optional<DosError> result = guard.GuardedDosCall([&] {
-    return kernel.FindFirst(services.PathBuffer, kFileSearchAttributes, record);
+    return search.FindFirst(services.PathBuffer, kFileSearchAttributes, record);
   });
   while (result == DosError::kNone && take(record)) {
-    result = guard.GuardedDosCall([&] { return kernel.FindNext(record); });
+    result = guard.GuardedDosCall([&] { return search.FindNext(record); });
   }
   // The record keeps the last entry found; a host kernel's open directory
   // is let go now rather than at the next search.

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/dos_kernel.hpp"
+#include "kernel/dos_types.hpp"
 #include "services/match_list.hpp"
 #include "services/service_layer.hpp"
 

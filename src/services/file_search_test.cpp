@@ -183,7 +183,7 @@ class FileSearchTest : public ::testing::Test {
   // `slot_text`.
   std::vector<std::string> List(std::string_view spec, std::uint32_t count,
                                 std::string_view slot_text = kBlankSlot) {
-    LineBlock lines(kernel_);
+    LineBlock lines(kernel_, kernel_, kernel_);
     MatchList list(lines);
     list.Make(spec, count, slot_text);
     ListMatches(services_, list);
@@ -193,7 +193,7 @@ class FileSearchTest : public ::testing::Test {
   }
 
   FakeKernel kernel_;
-  ServiceLayer services_{kernel_};
+  ServiceLayer services_{kernel_.Roles()};
 };
 
 const std::string kNightly = "NIGHTLY.BAT        87 06-14-91 12:00p";
@@ -296,12 +296,12 @@ TEST(FileSearchCriticalErrorTest, ASearchBrokenOffCountsNothing) {
   for (const char* name : {"C:\\A.TXT", "C:\\B.TXT", "C:\\C.TXT"}) {
     kernel.AddFile(name, "x");
   }
-  ServiceLayer services(kernel);
+  ServiceLayer services(kernel.Roles());
   kernel.fail_at = 2;
   EXPECT_EQ(CountMatches(services, "C:\\*.TXT"), 0u);
 
   kernel.fail_at = 4;  // the listing's first find next after its first
-  LineBlock lines(kernel);
+  LineBlock lines(kernel, kernel, kernel);
   MatchList list(lines);
   list.Make("C:\\*.TXT", 3);
   ListMatches(services, list);

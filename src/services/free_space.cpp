@@ -34,19 +34,19 @@ std::int64_t FromClusters(const DiskFreeSpace& space) {
 
 std::int64_t GetFreeSpace(ServiceLayer& services, std::string_view drive_text) {
   ServiceGuard guard(services);
-  DosKernel& kernel = services.kernel;
-  if (!drive_text.empty() && drive_text.front() == '/') {
+  // A system without host paths takes such a text as it takes any other
+  // drive text.
+  HostPaths* const host_paths = services.host_paths;
+  if (host_paths != nullptr && !drive_text.empty() &&
+      drive_text.front() == '/') {
     const auto answer = guard.GuardedDosCall(
-        [&] { return kernel.GetFreeSpaceOfPath(drive_text); });
-    if (!answer) return 0;
-    if (answer->ok()) return ToByteCount(answer->value);
-    // A missing path has no free space; a system without host paths takes
-    // the text as it takes any other drive text.
-    if (answer->error != DosError::kInvalidFunction) return 0;
+        [&] { return host_paths->GetFreeSpaceOfPath(drive_text); });
+    // A missing path has no free space.
+    return answer && answer->ok() ? ToByteCount(answer->value) : 0;
   }
   const std::uint8_t drive = DriveNumberOf(drive_text);
-  const auto space =
-      guard.GuardedDosCall([&] { return kernel.GetDiskFreeSpace(drive); });
+  const auto space = guard.GuardedDosCall(
+      [&] { return services.drives.GetDiskFreeSpace(drive); });
   if (!space) return 0;
   if (space->available_bytes) return ToByteCount(*space->available_bytes);
   // FFFFh (any value with the top bit set) marks a drive that is not valid.

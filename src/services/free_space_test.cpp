@@ -17,7 +17,7 @@ class FreeSpaceTest : public ::testing::Test {
   }
 
   FakeKernel kernel_;
-  ServiceLayer services_{kernel_};
+  ServiceLayer services_{kernel_.Roles()};
 };
 
 TEST_F(FreeSpaceTest, FirstCharacterNamesTheDrive) {

@@ -23,7 +23,7 @@ std::string EntryFor(std::uint32_t slot, std::size_t width) {
 
 TEST(MatchListTest, SlotsAreLinesAfterWhatTheBlockHeld) {
   FakeKernel kernel;
-  LineBlock lines(kernel);
+  LineBlock lines(kernel, kernel, kernel);
   ASSERT_TRUE(lines.Append("heading\r\n"));
   MatchList list(lines);
   constexpr std::uint32_t kCount = 300;
@@ -46,7 +46,7 @@ TEST(MatchListTest, SlotsAreLinesAfterWhatTheBlockHeld) {
 
 TEST(MatchListTest, TheSlotTextAfterTheEntryStays) {
   FakeKernel kernel;
-  LineBlock lines(kernel);
+  LineBlock lines(kernel, kernel, kernel);
   MatchList list(lines);
   list.Make("*.*", 2, std::string(kBlankSlot) + "<tail>");
   ASSERT_TRUE(list.WriteNext(EntryFor(1, 37)));
@@ -73,7 +73,7 @@ TEST(MatchListTest, TheBudgetHoldsWholeLinesThatFit) {
     KernelLimits limits;
     limits.memory_budget = c.budget;
     kernel.SetLimits(limits);
-    LineBlock lines(kernel);
+    LineBlock lines(kernel, kernel, kernel);
     MatchList list(lines);
     list.Make("*.*", c.count);
     std::uint32_t written = 0;

@@ -38,15 +38,15 @@ DosError CheckChildLimits(const ChildCommand& command,
   return DosError::kNone;
 }
 
-std::int64_t RunProgram(DosKernel& kernel, std::string_view command_text,
+std::int64_t RunProgram(Process& process, const KernelLimits& limits,
+                        std::string_view command_text,
                         std::string_view end_line_start) {
   if (command_text.empty()) return kNothingRun;
   const ChildCommand command = SplitChildCommand(command_text);
-  const DosError too_long = CheckChildLimits(command, kernel.Limits());
+  const DosError too_long = CheckChildLimits(command, limits);
   if (too_long != DosError::kNone) return RefusalCode(too_long);
-  kernel.SetChildEndLine(end_line_start);
   const DosResult<std::int64_t> run =
-      kernel.Exec(command.ProgramName, command.ArgumentText);
+      process.Exec(command.ProgramName, command.ArgumentText, end_line_start);
   if (!run.ok()) return RefusalCode(run.error);
   return run.value;
 }

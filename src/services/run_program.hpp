@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/dos_kernel.hpp"
+#include "kernel/dos_types.hpp"
+#include "kernel/process.hpp"
 
 namespace tavrel {
 
@@ -48,10 +49,11 @@ inline constexpr std::int64_t kNothingRun = -1;
 // exit code (0 to 255 from a DOS child; a host may give wider codes, such as
 // 128 + N for a POSIX child killed by signal N), kNothingRun for an empty
 // text, or -256 + the DOS error code when the program cannot be started
-// (-254 file not found, -253 path not found, ...). `end_line_start` is the
-// start of the line that will report the child's end, for the kernel that
-// may have to write it itself (SetChildEndLine).
-std::int64_t RunProgram(DosKernel& kernel, std::string_view command_text,
+// (-254 file not found, -253 path not found, ...). `limits` are the
+// system's; `end_line_start` is the start of the line that will report the
+// child's end, for the kernel that may have to write it itself (Exec).
+std::int64_t RunProgram(Process& process, const KernelLimits& limits,
+                        std::string_view command_text,
                         std::string_view end_line_start = {});
 
 }  // namespace tavrel

@@ -2,24 +2,22 @@
 
 namespace tavrel {
 
-CriticalErrorAnswer CriticalErrorHandler(void* services) {
-  static_cast<ServiceLayer*>(services)->critical_error_signal = true;
+CriticalErrorAnswer CriticalErrorHandler(void* layer) {
+  static_cast<GuardedLayer*>(layer)->critical_error_signal = true;
   return CriticalErrorAnswer::kIgnore;
 }
 
-ServiceGuard::ServiceGuard(ServiceLayer& services)
-    : services_(services), saved_(services.kernel.GetCriticalErrorVector()) {
-  services_.kernel.SetCriticalErrorVector(
-      CriticalErrorVector{&CriticalErrorHandler, &services_});
-  services_.critical_error_signal = false;
+ServiceGuard::ServiceGuard(GuardedLayer& layer)
+    : layer_(layer), saved_(layer.process.GetCriticalErrorVector()) {
+  layer_.process.SetCriticalErrorVector(
+      CriticalErrorVector{&CriticalErrorHandler, &layer_});
+  layer_.critical_error_signal = false;
 }
 
-ServiceGuard::~ServiceGuard() {
-  services_.kernel.SetCriticalErrorVector(saved_);
-}
+ServiceGuard::~ServiceGuard() { layer_.process.SetCriticalErrorVector(saved_); }
 
 bool ToPathText(ServiceLayer& services, std::string_view text) {
-  if (text.empty() || text.size() > services.kernel.Limits().path_text) {
+  if (text.empty() || text.size() > services.limits.path_text) {
     return false;
   }
   services.PathBuffer.assign(text);

@@ -12,19 +12,41 @@
 #include <string_view>
 #include <utility>
 
-#include "kernel/dos_kernel.hpp"
+#include "kernel/directory_search.hpp"
+#include "kernel/dos_types.hpp"
+#include "kernel/drives.hpp"
+#include "kernel/host_paths.hpp"
+#include "kernel/kernel_roles.hpp"
+#include "kernel/process.hpp"
 
 namespace tavrel {
 
-// The data the services share, one instance for the whole program.
-struct ServiceLayer {
-  explicit ServiceLayer(DosKernel& dos_kernel) : kernel(dos_kernel) {}
-  ServiceLayer(const ServiceLayer&) = delete;
-  ServiceLayer& operator=(const ServiceLayer&) = delete;
+// What the calls of a guarded layer share: the process whose critical-error
+// vector a ServiceGuard sets, and the signal its handler raises.
+struct GuardedLayer {
+  explicit GuardedLayer(Process& guarded_process) : process(guarded_process) {}
+  GuardedLayer(const GuardedLayer&) = delete;
+  GuardedLayer& operator=(const GuardedLayer&) = delete;
 
-  DosKernel& kernel;
+  Process& process;
   // Set by the CriticalErrorHandler, cleared once a guarded call acted on it.
   bool critical_error_signal = false;
+};
+
+// The data the services share, one instance for the whole program: the
+// kernel's roles they call, its limits, and the buffers of their calls.
+struct ServiceLayer : GuardedLayer {
+  explicit ServiceLayer(const KernelRoles& kernel)
+      : GuardedLayer(kernel.process),
+        drives(kernel.drives),
+        search(kernel.search),
+        host_paths(kernel.host_paths),
+        limits(kernel.limits) {}
+
+  Drives& drives;
+  DirectorySearch& search;
+  HostPaths* host_paths;  // null where the kernel has no host paths
+  const KernelLimits limits;
   // The path last handed to the system by ToPathText, or the last result of
   // GetCurrentDirectory; valid until the next service call.
   std::string PathBuffer;
@@ -32,18 +54,19 @@ struct ServiceLayer {
   tavrel::SearchRecord SearchRecord;
 };
 
-// The handler the guard installs: notes the error and tells the system to
-// ignore it, so the call returns to the service instead of asking the user.
-// (The DOS kernel gives DOS an answer of its own rule, Fail where DOS allows
-// it; the service acts on the note alone either way.)
-CriticalErrorAnswer CriticalErrorHandler(void* services);
+// The handler the guard installs (its context the GuardedLayer): notes the
+// error and tells the system to ignore it, so the call returns to the
+// service instead of asking the user. (The DOS kernel gives DOS an answer of
+// its own rule, Fail where DOS allows it; the service acts on the note alone
+// either way.)
+CriticalErrorAnswer CriticalErrorHandler(void* layer);
 
 // Scope of one guarded service. Entering saves the installed critical-error
 // handler, installs CriticalErrorHandler and clears the signal; leaving puts
 // the saved handler back, on every way out of the service.
 class ServiceGuard {
  public:
-  explicit ServiceGuard(ServiceLayer& services);
+  explicit ServiceGuard(GuardedLayer& layer);
   ~ServiceGuard();
   ServiceGuard(const ServiceGuard&) = delete;
   ServiceGuard& operator=(const ServiceGuard&) = delete;
@@ -55,15 +78,15 @@ class ServiceGuard {
   template <typename Call>
   auto GuardedDosCall(Call&& call) -> std::optional<decltype(call())> {
     auto result = std::forward<Call>(call)();
-    if (services_.critical_error_signal) {
-      services_.critical_error_signal = false;
+    if (layer_.critical_error_signal) {
+      layer_.critical_error_signal = false;
       return std::nullopt;
     }
     return result;
   }
 
  private:
-  ServiceLayer& services_;
+  GuardedLayer& layer_;
   CriticalErrorVector saved_;
 };
 

@@ -32,7 +32,7 @@ class ServiceLayerTest : public ::testing::Test {
   }
 
   FakeKernel kernel_;
-  ServiceLayer services_{kernel_};
+  ServiceLayer services_{kernel_.Roles()};
 };
 
 TEST_F(ServiceLayerTest, GuardInstallsItsHandlerAndPutsThePreviousOneBack) {
@@ -80,7 +80,8 @@ TEST_F(ServiceLayerTest, HostWithoutPathLimitTakesLongPaths) {
   KernelLimits limits;
   limits.path_text = KernelLimits::kNoLimit;
   kernel_.SetLimits(limits);
-  EXPECT_TRUE(ToPathText(services_, std::string(300, 'p')));
+  ServiceLayer host_services(kernel_.Roles());
+  EXPECT_TRUE(ToPathText(host_services, std::string(300, 'p')));
 }
 
 // Every guarded service, on a readable drive and on the drive with no

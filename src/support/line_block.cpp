@@ -20,7 +20,7 @@ constexpr std::uint32_t kMaxBytes = 0xFFFFFFFFu;
 
 }  // namespace
 
-LineBlock::~LineBlock() { kernel_.FreeBlock(block_); }
+LineBlock::~LineBlock() { memory_.FreeBlock(block_); }
 
 bool LineBlock::Reserve(std::uint32_t needed) {
   const std::uint32_t used = kHeadRoom + size_;
@@ -37,7 +37,7 @@ bool LineBlock::Reserve(std::uint32_t needed) {
        {std::max(doubled, std::max(wanted, kFirstBlock)),
         past_wanted(kGrowthStep), past_wanted(kLastStep), wanted}) {
     if (size < wanted) continue;
-    const MemoryBlock grown = kernel_.ResizeBlock(block_, size);
+    const MemoryBlock grown = memory_.ResizeBlock(block_, size);
     if (grown != kNoBlock) {
       block_ = grown;
       capacity_ = size;
@@ -52,7 +52,7 @@ bool LineBlock::Append(std::string_view bytes) {
       !Reserve(static_cast<std::uint32_t>(bytes.size()))) {
     return false;
   }
-  kernel_.CopyToBlock(block_, kHeadRoom + size_, bytes);
+  memory_.CopyToBlock(block_, kHeadRoom + size_, bytes);
   size_ += static_cast<std::uint32_t>(bytes.size());
   return true;
 }
@@ -61,7 +61,7 @@ void LineBlock::Clear() {
   // Given back whole, however small: on DOS it is memory that a child
   // started next could not have.
   size_ = 0;
-  kernel_.FreeBlock(block_);
+  memory_.FreeBlock(block_);
   block_ = kNoBlock;
   capacity_ = 0;
 }
@@ -73,29 +73,29 @@ DosResult<std::size_t> LineBlock::WriteTo(Handle handle,
   const std::uint32_t start =
       kHeadRoom + from - static_cast<std::uint32_t>(prefix.size());
   if (block_ == kNoBlock) return {DosError::kNone, 0};
-  kernel_.CopyToBlock(block_, start, prefix);
-  return kernel_.WriteFromBlock(
+  memory_.CopyToBlock(block_, start, prefix);
+  return files_.WriteFromBlock(
       handle, block_, start,
       size_ - from + static_cast<std::uint32_t>(prefix.size()));
 }
 
 void LineBlock::WriteLinesTo(Handle handle, std::uint32_t from) {
   // A stop the user asked for ends the copy at a line boundary.
-  while (from < size_ && !kernel_.BreakRequested()) {
+  while (from < size_ && !process_.BreakRequested()) {
     std::uint32_t length = std::min(kScreenPiece, size_ - from);
     if (from + length < size_) {
       // End the piece after the last line feed near its end; a piece that
       // has none there (a very long line) goes as it is.
       char probe[kLineEndProbe];
       const std::uint32_t probed = std::min(kLineEndProbe, length);
-      kernel_.CopyFromBlock(block_, kHeadRoom + from + length - probed, probe,
+      memory_.CopyFromBlock(block_, kHeadRoom + from + length - probed, probe,
                             probed);
       const std::size_t last = std::string_view(probe, probed).rfind('\n');
       if (last != std::string_view::npos) {
         length = length - probed + static_cast<std::uint32_t>(last) + 1;
       }
     }
-    kernel_.WriteFromBlock(handle, block_, kHeadRoom + from, length);
+    files_.WriteFromBlock(handle, block_, kHeadRoom + from, length);
     from += length;
   }
 }
@@ -104,7 +104,7 @@ std::string LineBlock::Text(std::uint32_t from, std::uint32_t size) const {
   if (from >= size_) return {};
   size = std::min(size, size_ - from);
   std::string text(size, '\0');
-  kernel_.CopyFromBlock(block_, kHeadRoom + from, text.data(), size);
+  memory_.CopyFromBlock(block_, kHeadRoom + from, text.data(), size);
   return text;
 }
 

@@ -6,17 +6,23 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/dos_kernel.hpp"
+#include "kernel/dos_types.hpp"
+#include "kernel/files.hpp"
+#include "kernel/memory_blocks.hpp"
+#include "kernel/process.hpp"
 
 namespace tavrel {
 
 // Bytes appended one after another into one kernel memory block, which
 // grows as they come (on DOS it lies outside the program's segment). A
 // refused allocation is an answer: the bytes that did not fit are not
-// added, and those before them stay.
+// added, and those before them stay. The block is written to handles of
+// `files`, and a listing shown from it stops where `process` says the
+// user asked to stop.
 class LineBlock {
  public:
-  explicit LineBlock(DosKernel& kernel) : kernel_(kernel) {}
+  LineBlock(MemoryBlocks& memory, Files& files, Process& process)
+      : memory_(memory), files_(files), process_(process) {}
   ~LineBlock();
   LineBlock(const LineBlock&) = delete;
   LineBlock& operator=(const LineBlock&) = delete;
@@ -50,7 +56,9 @@ class LineBlock {
 
   bool Reserve(std::uint32_t needed);
 
-  DosKernel& kernel_;
+  MemoryBlocks& memory_;
+  Files& files_;
+  Process& process_;
   MemoryBlock block_ = kNoBlock;
   std::uint32_t capacity_ = 0;  // bytes of the block, head room included
   std::uint32_t size_ = 0;      // bytes held after the head room

@@ -609,12 +609,6 @@ DosResult<FileKind> FakeKernel::GetHandleKind(Handle handle) {
           file->node->device ? FileKind::kDevice : FileKind::kRegular};
 }
 
-void FakeKernel::ReportLogTrouble(const LogTrouble& trouble) {
-  log_troubles_.push_back({trouble.kind, std::string(trouble.log_name),
-                           trouble.reason, std::string(trouble.word),
-                           trouble.appends_not_atomic});
-}
-
 void FakeKernel::EndProcess(std::uint8_t status) { std::_Exit(status); }
 
 DateTime FakeKernel::ReadClock() {
@@ -661,10 +655,6 @@ DiskFreeSpace FakeKernel::GetDiskFreeSpace(std::uint8_t drive) {
     return DiskFreeSpace{};
   }
   return drives_[index]->free_space;
-}
-
-DosResult<std::uint64_t> FakeKernel::GetFreeSpaceOfPath(std::string_view) {
-  return {DosError::kInvalidFunction, 0};
 }
 
 DosError FakeKernel::FindFirst(std::string_view spec, std::uint8_t attributes,
@@ -717,9 +707,10 @@ DosError FakeKernel::FindNext(SearchRecord& record) {
 }
 
 DosResult<std::int64_t> FakeKernel::Exec(std::string_view program_name,
-                                         std::string_view argument_text) {
-  exec_calls_.push_back(
-      {std::string(program_name), std::string(argument_text)});
+                                         std::string_view argument_text,
+                                         std::string_view end_line_start) {
+  exec_calls_.push_back({std::string(program_name), std::string(argument_text),
+                         std::string(end_line_start)});
   Resolved resolved = Resolve(program_name);
   if (program_name.empty()) return {DosError::kFileNotFound, 0};
   if (resolved.drive < 0) return {DosError::kInvalidDrive, 0};

@@ -4,7 +4,8 @@
 // times; handles; a clock the test sets; a removable drive with no medium
 // whose every access raises a critical error; child programs registered as
 // callbacks; DOS limits; and a record of what happened (every write, every
-// time the system's own critical-error prompt would have appeared).
+// time the system's own critical-error prompt would have appeared, every
+// word to the user of a lost log entry through the machine's reporter).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/kernel_roles.hpp"
 #include "platform/host/host_kernel.hpp"
+#include "testing/log_trouble_record.hpp"
 
 namespace tavrel {
 
@@ -131,21 +134,17 @@ class FakeKernel : public HostKernel {
   struct ExecCall {
     std::string program_name;
     std::string argument_text;
+    std::string end_line_start;
   };
   const std::vector<ExecCall>& exec_calls() const { return exec_calls_; }
-  // Every trouble with the log the program reported, in order.
-  struct LogTroubleRecord {
-    LogTrouble::Kind kind;
-    std::string log_name;
-    DosError reason;
-    std::string word;
-    bool appends_not_atomic;
-  };
-  const std::vector<LogTroubleRecord>& log_troubles() const {
-    return log_troubles_;
+  // The reporter a run on this machine hands in, and every trouble with the
+  // log it was told of, in order.
+  LogTroubleRecord& trouble_record() { return trouble_record_; }
+  const std::vector<LogTroubleRecord::Entry>& log_troubles() const {
+    return trouble_record_.entries();
   }
 
-  // --- DosKernel ---
+  // --- the kernel's roles ---
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
   DosResult<Handle> Open(std::string_view path, OpenMode mode) override;
   DosResult<Handle> CreateNew(std::string_view path, OpenMode mode) override;
@@ -176,24 +175,18 @@ class FakeKernel : public HostKernel {
     milliseconds_ += milliseconds == 0 ? 1 : milliseconds;
   }
   // Ends the test process itself (for death tests).
-  // Records the trouble (see log_troubles()); nothing is written.
-  void ReportLogTrouble(const LogTrouble& trouble) override;
   [[noreturn]] void EndProcess(std::uint8_t status) override;
   std::uint8_t CurrentDriveIndex() override { return current_drive_; }
   void SelectDrive(std::uint8_t drive) override;
   DosResult<std::string> GetCurrentDirectory(std::uint8_t drive) override;
   DiskFreeSpace GetDiskFreeSpace(std::uint8_t drive) override;
-  DosResult<std::uint64_t> GetFreeSpaceOfPath(std::string_view path) override;
   DosError FindFirst(std::string_view spec, std::uint8_t attributes,
                      SearchRecord& record) override;
   DosError FindNext(SearchRecord& record) override;
-  void SetChildEndLine(std::string_view line_start) override {
-    child_end_line_ = std::string(line_start);
-  }
-  // What the last SetChildEndLine gave.
-  const std::string& child_end_line() const { return child_end_line_; }
+  // Records the call with its end line (see exec_calls()).
   DosResult<std::int64_t> Exec(std::string_view program_name,
-                               std::string_view argument_text) override;
+                               std::string_view argument_text,
+                               std::string_view end_line_start) override;
   KernelLimits Limits() const override { return limits_; }
 
   struct Node;
@@ -229,7 +222,6 @@ class FakeKernel : public HostKernel {
   std::uint32_t milliseconds_ = 0;
   bool locks_unsupported_ = false;
   bool kind_by_handle_ = false;
-  std::string child_end_line_;
   bool appends_atomic_ = true;
   struct HeldRange;
   std::vector<HeldRange> held_ranges_;
@@ -240,7 +232,7 @@ class FakeKernel : public HostKernel {
   struct RegisteredProgram;
   std::vector<RegisteredProgram> programs_;
   std::vector<ExecCall> exec_calls_;
-  std::vector<LogTroubleRecord> log_troubles_;
+  LogTroubleRecord trouble_record_;
   std::function<void(int)> find_first_hook_;
   std::function<void()> read_hook_;
   int find_first_calls_ = 0;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/program_run.hpp"
-
 namespace tavrel {
 namespace {
 
@@ -26,6 +24,12 @@ std::vector<std::string> SplitLines(std::string_view text) {
     text.remove_prefix(end + 2);
   }
   return lines;
+}
+
+std::uint8_t RunTavrel(FakeKernel& machine, std::string_view command_tail,
+                       HostWords host_words) {
+  return RunTavrel(machine.Roles(), machine.trouble_record(), command_tail,
+                   host_words);
 }
 
 WholeRun RunWhole(FakeKernel& kernel, std::string_view command_tail) {

@@ -2,10 +2,12 @@
 // check the lines an entry ends with and the exit status.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/program_run.hpp"
 #include "testing/fake_kernel.hpp"
 
 namespace tavrel {
@@ -18,6 +20,11 @@ struct WholeRun {
   // The log entry after its three header lines.
   std::vector<std::string> log;
 };
+
+// RunTavrel on the fake machine: its roles, and its record of log trouble
+// (FakeKernel::trouble_record) as the reporter.
+std::uint8_t RunTavrel(FakeKernel& machine, std::string_view command_tail,
+                       HostWords host_words = HostWords::kNone);
 
 // Runs the program on `command_tail` with the log at its default place,
 // C:\TAVREL.LOG, the machine's current directory being the root of C:.

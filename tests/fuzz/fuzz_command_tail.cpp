@@ -20,6 +20,7 @@
 #include "app/program_run.hpp"
 #include "support/blanks.hpp"
 #include "testing/fake_kernel.hpp"
+#include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {

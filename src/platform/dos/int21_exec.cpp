@@ -74,7 +74,8 @@ DosError Int21Kernel::CheckProgramFile(const DosPath& name) {
 }
 
 DosResult<std::int64_t> Int21Kernel::Exec(std::string_view program_name,
-                                          std::string_view argument_text) {
+                                          std::string_view argument_text,
+                                          std::string_view end_line_start) {
   const DosPath name(program_name);
   if (!name.fits()) return {DosError::kPathNotFound, 0};
   if (argument_text.size() > kLongestArgumentText) {
@@ -108,7 +109,7 @@ DosResult<std::int64_t> Int21Kernel::Exec(std::string_view program_name,
   CloseAppendFiles();
   // The child inherits the vectors in force at 4B00h: the caller's.
   BeforeChild(program_name);
-  const std::uint32_t started = StartChild(name, tail, &block);
+  const std::uint32_t started = StartChild(name, tail, &block, end_line_start);
   AfterChild();
   ReopenAppendFiles();
   if ((started & 0x10000) != 0) {

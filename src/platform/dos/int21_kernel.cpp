@@ -422,10 +422,6 @@ DiskFreeSpace Int21Kernel::GetDiskFreeSpace(std::uint8_t drive) {
   return space;
 }
 
-DosResult<std::uint64_t> Int21Kernel::GetFreeSpaceOfPath(std::string_view) {
-  return {DosError::kInvalidFunction, 0};
-}
-
 namespace {
 
 bool own_answer_noted = false;
@@ -464,6 +460,17 @@ void Int21Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
     dos::SetInterruptVector(kCriticalErrorVector, caller_critical_vector_);
     handler_installed_ = false;
   }
+}
+
+KernelRoles Int21Kernel::Roles() {
+  return KernelRoles{.files = *this,
+                     .locks = *this,
+                     .clock = *this,
+                     .memory = *this,
+                     .drives = *this,
+                     .search = *this,
+                     .process = *this,
+                     .limits = Limits()};
 }
 
 KernelLimits Int21Kernel::Limits() const {

@@ -12,7 +12,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kernel/dos_kernel.hpp"
+#include "kernel/clock.hpp"
+#include "kernel/directory_search.hpp"
+#include "kernel/dos_types.hpp"
+#include "kernel/drives.hpp"
+#include "kernel/files.hpp"
+#include "kernel/kernel_roles.hpp"
+#include "kernel/locks.hpp"
+#include "kernel/memory_blocks.hpp"
+#include "kernel/process.hpp"
 #include "platform/dos/runtime/int21.hpp"
 
 namespace tavrel {
@@ -31,11 +39,26 @@ class DosPath {
   bool fits_ = false;
 };
 
-class Int21Kernel : public DosKernel {
+// Every role in one class: the files role first, as the one whose calls
+// are many, needs no adjusting entry points in the 16-bit program.
+class Int21Kernel final : public Files,
+                          public Locks,
+                          public Clock,
+                          public MemoryBlocks,
+                          public Drives,
+                          public DirectorySearch,
+                          public Process {
  public:
   // Notes what memory DOS can give for the blocks (the memory budget).
   Int21Kernel();
-  ~Int21Kernel() override;
+  ~Int21Kernel();
+  Int21Kernel(const Int21Kernel&) = delete;
+  Int21Kernel& operator=(const Int21Kernel&) = delete;
+
+  // Every role of this kernel (no host paths), with DOS's limits.
+  KernelRoles Roles();
+  // DOS's buffer sizes; the memory budget this machine's.
+  KernelLimits Limits() const;
 
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
   DosResult<Handle> Open(std::string_view path, OpenMode mode) override;
@@ -76,21 +99,17 @@ class Int21Kernel : public DosKernel {
   void SelectDrive(std::uint8_t drive) override;
   DosResult<std::string> GetCurrentDirectory(std::uint8_t drive) override;
   DiskFreeSpace GetDiskFreeSpace(std::uint8_t drive) override;
-  DosResult<std::uint64_t> GetFreeSpaceOfPath(std::string_view path) override;
   DosError FindFirst(std::string_view spec, std::uint8_t attributes,
                      SearchRecord& record) override;  // int21_search.cpp
   DosError FindNext(SearchRecord& record) override;   // int21_search.cpp
   CriticalErrorVector GetCriticalErrorVector() override;
   void SetCriticalErrorVector(CriticalErrorVector vector) override;
-  void SetChildEndLine(std::string_view line_start) override;  // int21_swap
+  // The end line goes to the resident part, which writes it itself when
+  // the image cannot come back (int21_swap.cpp).
   DosResult<std::int64_t> Exec(
-      std::string_view program_name,
-      std::string_view argument_text) override;  // int21_exec.cpp
-  // Says nothing: a DOS program's handle 2 is the screen, and the shell
-  // cannot redirect it away from the lines the run shows.
-  void ReportLogTrouble(const LogTrouble&) override {}
+      std::string_view program_name, std::string_view argument_text,
+      std::string_view end_line_start) override;  // int21_exec.cpp
   [[noreturn]] void EndProcess(std::uint8_t status) override;
-  KernelLimits Limits() const override;
 
   // The command tail DOS gave the program: the PSP's count byte at 80h and
   // the text from 81h, at most 126 bytes and never past a carriage return.
@@ -134,10 +153,12 @@ class Int21Kernel : public DosKernel {
   // Starts a child (int21_swap.cpp) with the program's image swapped out
   // to XMS, or else its block cut to what the run uses; then grows the
   // block back as far as the memory above allows. `tail` is the child's
-  // tail (82 bytes), `parameter_block` that of 4B00h pointing to it. Gives
-  // AX, with bit 16 set when DOS refused.
+  // tail (82 bytes), `parameter_block` that of 4B00h pointing to it,
+  // `end_line_start` the line the resident part writes when the image
+  // cannot come back. Gives AX, with bit 16 set when DOS refused.
   std::uint32_t StartChild(const DosPath& name, const char* tail,
-                           void* parameter_block);
+                           void* parameter_block,
+                           std::string_view end_line_start);
   void GrowAfterChild();
   // Puts a handler of the kernel's own in force, which only notes a
   // critical error; EndOwnAnswer puts `saved` back and says whether one

@@ -164,16 +164,15 @@ std::uint32_t SwappedExec(const char* name, const char* tail,
 
 }  // namespace
 
-void Int21Kernel::SetChildEndLine(std::string_view line_start) {
-  // Room is left for the code and the line end.
-  const std::size_t kept =
-      std::min(line_start.size(), sizeof(tavrel_swap_line) - 8);
-  std::copy_n(line_start.data(), kept, tavrel_swap_line);
-  tavrel_swap_line_length = static_cast<std::uint16_t>(kept);
-}
-
 std::uint32_t Int21Kernel::StartChild(const DosPath& name, const char* tail,
-                                      void* parameter_block) {
+                                      void* parameter_block,
+                                      std::string_view end_line_start) {
+  // The end line's start, for the resident part; room is left for the code
+  // and the line end.
+  const std::size_t kept =
+      std::min(end_line_start.size(), sizeof(tavrel_swap_line) - 8);
+  std::copy_n(end_line_start.data(), kept, tavrel_swap_line);
+  tavrel_swap_line_length = static_cast<std::uint16_t>(kept);
   // The log the end line goes to when the image cannot come back: the
   // first file opened for appending (the log), by the name it is reopened
   // by; none when it is longer than the resident part holds.

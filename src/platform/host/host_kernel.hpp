@@ -1,6 +1,7 @@
-// What the host kernels (POSIX, Windows, the fake DOS machine of the tests)
-// share: memory blocks straight from the C library's heap, and the stored
-// critical-error vector.
+// What the host kernels (Linux, Windows, the fake DOS machine of the tests)
+// share: one class for every role of the kernel, memory blocks straight
+// from the C library's heap, the stored critical-error vector, and the
+// bundle of roles the program takes.
 //
 // Blocks are plain heap memory on a host, so the copy calls are plain
 // copies. The blocks held at once never pass the kernel's memory budget
@@ -12,7 +13,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kernel/dos_kernel.hpp"
+#include "kernel/clock.hpp"
+#include "kernel/directory_search.hpp"
+#include "kernel/dos_types.hpp"
+#include "kernel/drives.hpp"
+#include "kernel/files.hpp"
+#include "kernel/kernel_roles.hpp"
+#include "kernel/locks.hpp"
+#include "kernel/memory_blocks.hpp"
+#include "kernel/process.hpp"
 
 namespace tavrel {
 
@@ -22,10 +31,22 @@ namespace tavrel {
 // otherwise.
 KernelLimits HostLimits();
 
-class HostKernel : public DosKernel {
+class HostKernel : public Files,
+                   public Locks,
+                   public Clock,
+                   public MemoryBlocks,
+                   public Drives,
+                   public DirectorySearch,
+                   public Process {
  public:
-  // A host's image always comes back from a child: nothing to keep.
-  void SetChildEndLine(std::string_view) override {}
+  virtual ~HostKernel() = default;
+
+  // Every role of this kernel, with its limits (no host paths: a host
+  // kernel that has them adds itself).
+  KernelRoles Roles();
+  // The system's limits.
+  virtual KernelLimits Limits() const = 0;
+
   MemoryBlock AllocateBlock(std::uint32_t size) override;
   MemoryBlock ResizeBlock(MemoryBlock block, std::uint32_t size) override;
   void FreeBlock(MemoryBlock block) override;
@@ -37,6 +58,8 @@ class HostKernel : public DosKernel {
                                         std::uint32_t offset,
                                         std::uint32_t size) override;
 
+  // The system ends the process on Ctrl-C itself.
+  bool BreakRequested() override { return false; }
   CriticalErrorVector GetCriticalErrorVector() override { return vector_; }
   void SetCriticalErrorVector(CriticalErrorVector vector) override {
     vector_ = vector;

@@ -56,4 +56,13 @@ std::string FormLogTroubleLine(const LogTrouble& trouble,
   return line;
 }
 
+void StandardErrorReporter::ReportLogTrouble(const LogTrouble& trouble) {
+  const std::string shown = shown_name_ != nullptr
+                                ? shown_name_(trouble.log_name)
+                                : std::string(trouble.log_name);
+  std::string line = FormLogTroubleLine(trouble, shown);
+  line += line_end_;
+  files_.Write(2, line);
+}
+
 }  // namespace tavrel

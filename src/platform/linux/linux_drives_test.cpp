@@ -46,7 +46,7 @@ class LinuxDrivesTest : public ::testing::Test {
   }
 
   LinuxKernel kernel_;
-  ServiceLayer services_{kernel_};
+  ServiceLayer services_{kernel_.Roles()};
   TempDir dir_;
 };
 

@@ -264,7 +264,8 @@ std::int64_t ExitCodeOf(int status) {
 }  // namespace
 
 DosResult<std::int64_t> LinuxKernel::Exec(std::string_view program_name,
-                                          std::string_view argument_text) {
+                                          std::string_view argument_text,
+                                          std::string_view) {
   if (program_name.empty()) return {DosError::kFileNotFound, 0};
   // The child starts with the caller's SIGALRM and timer, never the lock
   // wait's, and with its standard handles open.

@@ -32,7 +32,7 @@ TEST(LinuxExecTest, ExitCodeComesBackWhenSigchldIsIgnored) {
   struct sigaction saved_child {};
   SetAction(SIGCHLD, SIG_IGN, &saved_child);
   LinuxKernel kernel;
-  const DosResult<std::int64_t> run = kernel.Exec(script, "");
+  const DosResult<std::int64_t> run = kernel.Exec(script, "", "");
   EXPECT_EQ(ActionOf(SIGCHLD), SIG_IGN);
   EXPECT_EQ(ActionOf(SIGINT), SIG_DFL);
   EXPECT_EQ(ActionOf(SIGQUIT), SIG_DFL);

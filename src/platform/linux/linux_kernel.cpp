@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/host/log_trouble.hpp"
 #include "platform/linux/linux_path.hpp"
 
 namespace tavrel {
@@ -210,6 +209,12 @@ bool IsDeviceError(int error_number) {
   return error_number == EIO || error_number == ENXIO ||
          error_number == ENODEV || error_number == ENOMEDIUM ||
          error_number == EMEDIUMTYPE;
+}
+
+KernelRoles LinuxKernel::Roles() {
+  KernelRoles roles = HostKernel::Roles();
+  roles.host_paths = this;
+  return roles;
 }
 
 LinuxKernel::LinuxKernel() {
@@ -481,12 +486,6 @@ void LinuxKernel::Pause(std::uint32_t milliseconds) {
   // A signal may end the pause early; the caller's clock says how long it
   // really was.
   ::nanosleep(&pause, nullptr);
-}
-
-void LinuxKernel::ReportLogTrouble(const LogTrouble& trouble) {
-  const std::string_view name = trouble.log_name;
-  const std::string shown = ToHostPath(name).value_or(std::string(name));
-  Write(2, FormLogTroubleLine(trouble, shown) + "\n");
 }
 
 void LinuxKernel::EndProcess(std::uint8_t status) { ::_exit(status); }

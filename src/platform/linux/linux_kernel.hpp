@@ -9,8 +9,12 @@
 #include <signal.h>
 #include <sys/time.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "kernel/host_paths.hpp"
+#include "kernel/kernel_roles.hpp"
 #include "platform/host/host_kernel.hpp"
 
 namespace tavrel {
@@ -21,7 +25,7 @@ struct CallerSignals {
   sigset_t mask{};
 };
 
-class LinuxKernel : public HostKernel {
+class LinuxKernel : public HostKernel, public HostPaths {
  public:
   // Keeps descriptors 0 to 2 for the screen: a file the kernel opens into
   // a closed one moves up, and the closed ones are then opened on
@@ -30,6 +34,9 @@ class LinuxKernel : public HostKernel {
   // reader has gone, or a write past the file size limit, fails a write
   // instead of ending the program. Loads the time zone.
   LinuxKernel();
+
+  // Every role, host paths included.
+  KernelRoles Roles();
 
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
   DosResult<Handle> Open(std::string_view path, OpenMode mode) override;
@@ -70,11 +77,10 @@ class LinuxKernel : public HostKernel {
   DosError FindFirst(std::string_view spec, std::uint8_t attributes,
                      SearchRecord& record) override;  // linux_search.cpp
   DosError FindNext(SearchRecord& record) override;   // linux_search.cpp
+  // The end line is not needed: the image always comes back.
   DosResult<std::int64_t> Exec(
-      std::string_view program_name,
-      std::string_view argument_text) override;  // linux_exec.cpp
-  // One line on standard error, the log named by its host path.
-  void ReportLogTrouble(const LogTrouble& trouble) override;
+      std::string_view program_name, std::string_view argument_text,
+      std::string_view end_line_start) override;  // linux_exec.cpp
   [[noreturn]] void EndProcess(std::uint8_t status) override;
   KernelLimits Limits() const override;
 

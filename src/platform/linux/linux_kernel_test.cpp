@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/log_channel.hpp"
+#include "testing/log_trouble_record.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace tavrel {
@@ -21,6 +22,7 @@ constexpr OpenMode kAppend{.write = true, .append = true};
 class LinuxKernelTest : public ::testing::Test {
  protected:
   LinuxKernel kernel_;
+  LogTroubleRecord trouble_;
   TempDir dir_;
 };
 
@@ -88,7 +90,7 @@ TEST_F(LinuxKernelTest, OnlyListedLocalFileSystemsAppendAtomically) {
 
 TEST_F(LinuxKernelTest, LogChannelCutsTrailingCtrlZAndKeepsTheRest) {
   dir_.WriteFile("tavrel.log", "old\r\n\x1a\x1a");
-  LogChannel log(kernel_);
+  LogChannel log(kernel_.Roles(), trouble_);
   log.OpenLog(dir_.Path("tavrel.log"));
   ASSERT_TRUE(log.is_open());
   log.Append("new\r\n");
@@ -101,7 +103,7 @@ TEST_F(LinuxKernelTest, DosPathsMapToHostPathsAndLongNamesStayWhole) {
   std::string dos_path = "C:" + dir_.path();
   for (char& c : dos_path) c = c == '/' ? '\\' : c;
   const std::string name(150, 'n');
-  LogChannel log(kernel_);
+  LogChannel log(kernel_.Roles(), trouble_);
   log.OpenLog(dos_path + "\\" + name + ".log");
   ASSERT_TRUE(log.is_open());
   log.Append("x\r\n");

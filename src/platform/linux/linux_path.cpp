@@ -28,6 +28,10 @@ std::optional<std::string> ToHostPath(std::string_view dos_path) {
   return host;
 }
 
+std::string HostPathShown(std::string_view dos_path) {
+  return ToHostPath(dos_path).value_or(std::string(dos_path));
+}
+
 std::string ToDosDirectory(std::string_view host_cwd) {
   std::string dos;
   bool pending_separator = false;

@@ -20,6 +20,10 @@ namespace tavrel {
 // other first byte is part of the name.
 std::optional<std::string> ToHostPath(std::string_view dos_path);
 
+// The name a DOS path has on this host, for the user to read: its host
+// path, or the text itself where it has none (a drive other than C).
+std::string HostPathShown(std::string_view dos_path);
+
 // The DOS form of the current directory (no drive, no leading or trailing
 // separator, "\" between names) for an absolute host directory:
 // "/home/ann/work" gives "home\ann\work" and "/" gives "". Runs of "/" count

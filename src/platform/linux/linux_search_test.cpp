@@ -256,10 +256,10 @@ TEST(LinuxCountTest, TheCountFindsWhatTheListingFinds) {
   ASSERT_EQ(::symlink("nowhere", dir.Path("to_nothing").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
   LinuxKernel kernel;
-  ServiceLayer services(kernel);
+  ServiceLayer services(kernel.Roles());
   const std::string spec = dir.path() + "/*";
   const std::uint32_t count = CountMatches(services, spec);
-  LineBlock lines(kernel);
+  LineBlock lines(kernel, kernel, kernel);
   MatchList list(lines);
   list.Make(spec, count + 5);
   ListMatches(services, list);

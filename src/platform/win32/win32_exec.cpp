@@ -69,7 +69,8 @@ bool IsBatchFileName(std::string_view program_name) {
 }
 
 DosResult<std::int64_t> Win32Kernel::Exec(std::string_view program_name,
-                                          std::string_view argument_text) {
+                                          std::string_view argument_text,
+                                          std::string_view) {
   if (program_name.empty()) return {DosError::kFileNotFound, 0};
   // A name with a character the code page lacks names no file: its
   // look-alike is never run.

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "kernel/dos_path.hpp"
-#include "platform/host/log_trouble.hpp"
 #include "platform/win32/win32_system.hpp"
 
 namespace tavrel {
@@ -213,6 +212,12 @@ bool IsWin32DeviceError(std::uint32_t error) {
     default:
       return false;
   }
+}
+
+KernelRoles Win32Kernel::Roles() {
+  KernelRoles roles = HostKernel::Roles();
+  roles.host_paths = this;
+  return roles;
 }
 
 Win32Kernel::~Win32Kernel() {
@@ -484,10 +489,6 @@ std::uint32_t Win32Kernel::MonotonicMilliseconds() {
 }
 
 void Win32Kernel::Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
-
-void Win32Kernel::ReportLogTrouble(const LogTrouble& trouble) {
-  Write(2, FormLogTroubleLine(trouble, trouble.log_name) + "\r\n");
-}
 
 void Win32Kernel::EndProcess(std::uint8_t status) { ExitProcess(status); }
 

@@ -15,17 +15,22 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/host_paths.hpp"
+#include "kernel/kernel_roles.hpp"
 #include "platform/host/host_kernel.hpp"
 
 namespace tavrel {
 
-class Win32Kernel : public HostKernel {
+class Win32Kernel : public HostKernel, public HostPaths {
  public:
   Win32Kernel() = default;
   // Closes the files still open and puts back the system's error mode.
   ~Win32Kernel() override;
   Win32Kernel(const Win32Kernel&) = delete;
   Win32Kernel& operator=(const Win32Kernel&) = delete;
+
+  // Every role, host paths included.
+  KernelRoles Roles();
 
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
   DosResult<Handle> Open(std::string_view path, OpenMode mode) override;
@@ -79,11 +84,11 @@ class Win32Kernel : public HostKernel {
   // extension, no command interpreter: batch files are refused as bad
   // format) with the argument text as the child's own runtime will parse
   // it, lets it inherit the handles and waits. The value is the child's
-  // 32-bit exit code, 0 to FFFFFFFFh.
+  // 32-bit exit code, 0 to FFFFFFFFh. The end line is not needed: the image
+  // always comes back.
   DosResult<std::int64_t> Exec(std::string_view program_name,
-                               std::string_view argument_text) override;
-  // One line on standard error.
-  void ReportLogTrouble(const LogTrouble& trouble) override;
+                               std::string_view argument_text,
+                               std::string_view end_line_start) override;
   [[noreturn]] void EndProcess(std::uint8_t status) override;
   KernelLimits Limits() const override;
 

@@ -13,6 +13,7 @@
 #include "app/program_run.hpp"
 #include "core/log_channel.hpp"
 #include "services/service_layer.hpp"
+#include "testing/log_trouble_record.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace tavrel {
@@ -174,6 +175,7 @@ class Win32KernelTest : public ::testing::Test {
 
   TempDir dir_;
   Win32Kernel kernel_;
+  LogTroubleRecord trouble_;
   std::string saved_directory_;
   UINT saved_error_mode_ = 0;
 };
@@ -220,7 +222,7 @@ TEST_F(Win32KernelTest, LogChannelWritesOverTrailingCtrlZ) {
   };
   for (const Case& c : cases) {
     const std::string path = dir_.WriteFile("run.log", c.before);
-    LogChannel log(kernel_);
+    LogChannel log(kernel_.Roles(), trouble_);
     log.OpenLog(path);
     ASSERT_TRUE(log.is_open());
     log.Append("new\r\n");
@@ -450,7 +452,7 @@ TEST_F(Win32KernelTest, SelectingADriveAndBackLeavesTheProcessWhereItWas) {
 
 TEST_F(Win32KernelTest, PopupsAreOffExactlyWhileAHandlerIsInstalled) {
   SetErrorMode(SEM_NOGPFAULTERRORBOX);
-  ServiceLayer services(kernel_);
+  ServiceLayer services(kernel_.Roles());
   {
     ServiceGuard guard(services);
     EXPECT_EQ(GetErrorMode(), SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
@@ -470,7 +472,8 @@ TEST_F(Win32KernelTest, AMissingScreenLosesOnlyTheScreenCopies) {
   SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
   EXPECT_EQ(kernel_.Write(kStandardOutput, "x").error,
             DosError::kInvalidHandle);
-  const std::uint8_t status = RunTavrel(kernel_, "no screen /E:3");
+  const std::uint8_t status =
+      RunTavrel(kernel_.Roles(), trouble_, "no screen /E:3");
   SetStdHandle(STD_OUTPUT_HANDLE, screen);
   EXPECT_EQ(status, 3);
   const std::string log = dir_.ReadFile("tavrel.log");
@@ -495,7 +498,7 @@ TEST_F(Win32ExecTest, GivesTheChildsWholeExitCode) {
   const std::string cmd = SystemProgram("cmd.exe");
   for (std::int64_t code : {0, 7, 300, 65536}) {
     const DosResult<std::int64_t> result =
-        kernel_.Exec(cmd, "/c exit " + std::to_string(code));
+        kernel_.Exec(cmd, "/c exit " + std::to_string(code), "");
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value, code);
   }
@@ -521,7 +524,7 @@ TEST_F(Win32ExecTest, StartFailuresAreDosErrors) {
       {"JOB.BAT.", DosError::kBadFormat},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(kernel_.Exec(c.name, "").error, c.error) << c.name;
+    EXPECT_EQ(kernel_.Exec(c.name, "", "").error, c.error) << c.name;
   }
   EXPECT_EQ(dir_.ReadFile("ran.txt"), "<missing>");
 }
@@ -530,11 +533,12 @@ TEST_F(Win32ExecTest, NoDefaultExtensionAndNoSearchAlongThePath) {
   char system[MAX_PATH];
   GetSystemDirectoryA(system, MAX_PATH);
   ASSERT_TRUE(SetCurrentDirectoryA(dir_.path().c_str()));
-  EXPECT_EQ(kernel_.Exec("cmd.exe", "/c exit 3").error,
+  EXPECT_EQ(kernel_.Exec("cmd.exe", "/c exit 3", "").error,
             DosError::kFileNotFound);
   ASSERT_TRUE(SetCurrentDirectoryA(system));
-  EXPECT_EQ(kernel_.Exec("cmd", "/c exit 3").error, DosError::kFileNotFound);
-  EXPECT_EQ(kernel_.Exec("cmd.exe", "/c exit 3").value, 3);
+  EXPECT_EQ(kernel_.Exec("cmd", "/c exit 3", "").error,
+            DosError::kFileNotFound);
+  EXPECT_EQ(kernel_.Exec("cmd.exe", "/c exit 3", "").value, 3);
 }
 
 }  // namespace
