@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/kernel_roles.hpp"
 #include "platform/host/host_kernel.hpp"
 #include "testing/log_trouble_record.hpp"
 
