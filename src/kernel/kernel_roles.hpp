@@ -4,9 +4,9 @@
 // Everything outside src/platform/ reaches the system only through these
 // roles, each a small interface for one concept. Each backend (Linux,
 // Windows, a real DOS, the fake DOS machine of the tests) implements all of
-// them, in one class, and hands them out as this bundle; each part of the
-// program keeps only the roles it calls. A test may hand in a bundle in
-// which one role is its own (a wrapper over the backend's, say).
+// them in one class (AllRoles) and hands them out as this bundle; each part
+// of the program keeps only the roles it calls. A test may hand in a bundle
+// in which one role is its own (a wrapper over the backend's, say).
 #pragma once
 
 #include "kernel/clock.hpp"
@@ -32,6 +32,33 @@ struct KernelRoles {
   // Only a host kernel has host paths; null on DOS.
   HostPaths* host_paths = nullptr;
   KernelLimits limits;
+};
+
+// The base of a backend's class, which implements every role. The files
+// role comes first: its calls are the most, and in the 16-bit program the
+// calls of every other role cost an entry point that adjusts the object.
+class AllRoles : public Files,
+                 public Locks,
+                 public Clock,
+                 public MemoryBlocks,
+                 public Drives,
+                 public DirectorySearch,
+                 public Process {
+ public:
+  // The bundle of them with `limits`, and no host paths.
+  KernelRoles RolesWith(const KernelLimits& limits) {
+    return KernelRoles{.files = *this,
+                       .locks = *this,
+                       .clock = *this,
+                       .memory = *this,
+                       .drives = *this,
+                       .search = *this,
+                       .process = *this,
+                       .limits = limits};
+  }
+
+ protected:
+  ~AllRoles() = default;
 };
 
 }  // namespace tavrel

@@ -462,17 +462,6 @@ void Int21Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
   }
 }
 
-KernelRoles Int21Kernel::Roles() {
-  return KernelRoles{.files = *this,
-                     .locks = *this,
-                     .clock = *this,
-                     .memory = *this,
-                     .drives = *this,
-                     .search = *this,
-                     .process = *this,
-                     .limits = Limits()};
-}
-
 KernelLimits Int21Kernel::Limits() const {
   // DOS's buffer sizes are the defaults; only the memory is this machine's.
   KernelLimits limits;

@@ -12,15 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kernel/clock.hpp"
-#include "kernel/directory_search.hpp"
 #include "kernel/dos_types.hpp"
-#include "kernel/drives.hpp"
-#include "kernel/files.hpp"
 #include "kernel/kernel_roles.hpp"
-#include "kernel/locks.hpp"
-#include "kernel/memory_blocks.hpp"
-#include "kernel/process.hpp"
 #include "platform/dos/runtime/int21.hpp"
 
 namespace tavrel {
@@ -39,15 +32,7 @@ class DosPath {
   bool fits_ = false;
 };
 
-// Every role in one class: the files role first, as the one whose calls
-// are many, needs no adjusting entry points in the 16-bit program.
-class Int21Kernel final : public Files,
-                          public Locks,
-                          public Clock,
-                          public MemoryBlocks,
-                          public Drives,
-                          public DirectorySearch,
-                          public Process {
+class Int21Kernel final : public AllRoles {
  public:
   // Notes what memory DOS can give for the blocks (the memory budget).
   Int21Kernel();
@@ -56,7 +41,7 @@ class Int21Kernel final : public Files,
   Int21Kernel& operator=(const Int21Kernel&) = delete;
 
   // Every role of this kernel (no host paths), with DOS's limits.
-  KernelRoles Roles();
+  KernelRoles Roles() { return RolesWith(Limits()); }
   // DOS's buffer sizes; the memory budget this machine's.
   KernelLimits Limits() const;
 

@@ -35,16 +35,7 @@ KernelLimits HostLimits() {
                       .memory_budget = kNone};
 }
 
-KernelRoles HostKernel::Roles() {
-  return KernelRoles{.files = *this,
-                     .locks = *this,
-                     .clock = *this,
-                     .memory = *this,
-                     .drives = *this,
-                     .search = *this,
-                     .process = *this,
-                     .limits = Limits()};
-}
+KernelRoles HostKernel::Roles() { return RolesWith(Limits()); }
 
 std::size_t HostKernel::Room() const {
   const std::size_t budget = Limits().memory_budget;

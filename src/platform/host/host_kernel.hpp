@@ -13,15 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kernel/clock.hpp"
-#include "kernel/directory_search.hpp"
 #include "kernel/dos_types.hpp"
-#include "kernel/drives.hpp"
-#include "kernel/files.hpp"
 #include "kernel/kernel_roles.hpp"
-#include "kernel/locks.hpp"
-#include "kernel/memory_blocks.hpp"
-#include "kernel/process.hpp"
 
 namespace tavrel {
 
@@ -31,13 +24,7 @@ namespace tavrel {
 // otherwise.
 KernelLimits HostLimits();
 
-class HostKernel : public Files,
-                   public Locks,
-                   public Clock,
-                   public MemoryBlocks,
-                   public Drives,
-                   public DirectorySearch,
-                   public Process {
+class HostKernel : public AllRoles {
  public:
   virtual ~HostKernel() = default;
 
