@@ -133,7 +133,7 @@ class LogChannel {
   Locks& locks_;
   Clock& clock_;
   LogTroubleReporter& reporter_;
-  std::size_t log_name_limit_;  // the system's limit for the name opened by
+  std::size_t log_name_limit_;  // the longest name the log is opened by
   // The log's open, writes (with the Ctrl-Z step) and close run under the
   // services' guard, with a signal of their own: a drive that is not ready
   // or a write-protected diskette never brings up the system's question,

@@ -62,6 +62,11 @@ class RunProgramTest : public ::testing::Test {
         });
   }
 
+  // RunProgram on this machine, with its limits.
+  std::int64_t Run(std::string_view command_text) {
+    return RunProgram(kernel_, kernel_.Limits(), command_text);
+  }
+
   FakeKernel kernel_;
   std::string received_ = "<not run>";
 };
@@ -69,26 +74,26 @@ class RunProgramTest : public ::testing::Test {
 TEST_F(RunProgramTest, GivesTheChildsExitCode) {
   AddProgram("C:\\PROG.EXE", 200);
   AddProgram("C:\\ZERO.EXE", 0);
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), "prog.exe  x y"), 200);
+  EXPECT_EQ(Run("prog.exe  x y"), 200);
   EXPECT_EQ(received_, " x y");
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), "ZERO.EXE"), 0);
+  EXPECT_EQ(Run("ZERO.EXE"), 0);
   EXPECT_EQ(received_, "");
 }
 
 TEST_F(RunProgramTest, EmptyTextRunsNothing) {
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), ""), -1);
+  EXPECT_EQ(Run(""), -1);
   EXPECT_THAT(kernel_.exec_calls(), IsEmpty());
 }
 
 TEST_F(RunProgramTest, RefusalsGiveMinus256PlusTheDosError) {
   AddProgram("C:\\PROG.EXE", 0);
   kernel_.SetExecError("C:\\BIG.EXE", DosError::kNotEnoughMemory);
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), "nosuch.exe"), -254);
+  EXPECT_EQ(Run("nosuch.exe"), -254);
   // No default extension is tried.
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), "prog"), -254);
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), " prog.exe"), -254);
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), "C:\\NODIR\\prog.exe"), -253);
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), "big.exe"), -248);
+  EXPECT_EQ(Run("prog"), -254);
+  EXPECT_EQ(Run(" prog.exe"), -254);
+  EXPECT_EQ(Run("C:\\NODIR\\prog.exe"), -253);
+  EXPECT_EQ(Run("big.exe"), -248);
   EXPECT_EQ(received_, "<not run>");
 }
 
@@ -101,20 +106,18 @@ TEST_F(RunProgramTest, TextsPastTheDosLimitsAreRefusedWhole) {
   AddProgram(name64 + "X", 7);
   const std::string args79(79, 'a');
 
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), name64 + " " + args79), 7);
+  EXPECT_EQ(Run(name64 + " " + args79), 7);
   EXPECT_EQ(received_, args79);
   ASSERT_THAT(kernel_.exec_calls(), SizeIs(1));
 
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), name64 + "X"), -256 + 3);
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), name64 + " " + args79 + "a"),
-            -256 + 13);
+  EXPECT_EQ(Run(name64 + "X"), -256 + 3);
+  EXPECT_EQ(Run(name64 + " " + args79 + "a"), -256 + 13);
   EXPECT_THAT(kernel_.exec_calls(), SizeIs(1));
 
   // A host without such buffers runs both.
   constexpr std::size_t kNone = KernelLimits::kNoLimit;
   kernel_.SetLimits(KernelLimits{kNone, kNone, kNone, kNone, kNone});
-  EXPECT_EQ(RunProgram(kernel_, kernel_.Limits(), name64 + "X " + args79 + "a"),
-            7);
+  EXPECT_EQ(Run(name64 + "X " + args79 + "a"), 7);
   EXPECT_EQ(received_, args79 + "a");
 }
 
