@@ -232,17 +232,17 @@ LogChannel::BlockStart LogChannel::PrepareEnd(bool may_cut) {
     // Nothing to cut (the entry goes after any Ctrl-Z bytes it may not
     // cut): on a line of its own unless the file ends one.
     return {may_cut ? std::optional<std::uint64_t>(end->size) : std::nullopt,
-            end->last != '\n'};
+            end->unfinished_line()};
   }
   const std::optional<FileEnd> run = FindCtrlZRun(end->size);
-  if (!run) return {};
-  if (!CutCtrlZRun(run->size, end->size)) {
-    // The file ends in something else now: start on a line of our own
-    // unless it is empty or ends a line.
+  if (!run || !CutCtrlZRun(run->size, end->size)) {
+    // The file ends in something else now (or was cut, so the run could
+    // not be read whole): start on a line of our own unless it is empty
+    // or ends a line.
     const std::optional<FileEnd> now = ReadEnd();
-    return {std::nullopt, !now || (now->size > 0 && now->last != '\n')};
+    return {std::nullopt, !now || now->unfinished_line()};
   }
-  return {run->size, run->size > 0 && run->last != '\n'};
+  return {run->size, run->unfinished_line()};
 }
 
 std::optional<LogChannel::FileEnd> LogChannel::ReadEnd() {

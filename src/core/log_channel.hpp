@@ -154,6 +154,8 @@ class LogChannel {
   struct FileEnd {
     std::uint64_t size = 0;
     char last = 0;
+
+    bool unfinished_line() const { return size > 0 && last != '\n'; }
   };
   // How the log was opened: the handle, or why not, and what it is.
   struct Opened {
