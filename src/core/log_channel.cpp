@@ -26,6 +26,10 @@ constexpr std::uint32_t kEndPiece = 256;
 // The longest pause between two tries of the lock.
 constexpr std::uint32_t kLongestPause = 16;
 
+bool IsKind(const DosResult<FileKind>& kind, FileKind which) {
+  return kind.ok() && kind.value == which;
+}
+
 // Reads `size` bytes at `offset` whole; false when they cannot be had.
 bool ReadAt(Files& files, Handle handle, std::uint64_t offset, char* out,
             std::size_t size) {
@@ -56,69 +60,90 @@ LogChannel::Written LogChannel::Outcome(const DosResult<std::size_t>& result,
   return written;
 }
 
+void LogChannel::Move(Event event) {
+  switch (event) {
+    case Event::kOpened:
+      state_ = State::kOpen;
+      break;
+    case Event::kOpenedAsIs:
+    case Event::kEndLookedAt:
+      state_ = State::kEndSeen;
+      break;
+    case Event::kBlockWritten:
+      state_ = State::kEntryBegun;
+      break;
+    case Event::kBlockLost:
+      state_ = State::kFailed;
+      break;
+    case Event::kClosed:
+      state_ = State::kClosed;
+      break;
+  }
+}
+
 void LogChannel::OpenLog(std::string_view name) {
-  if (open_) return;
+  if (state_ != State::kClosed) return;
   const ServiceGuard guard(guard_layer_);
   name = name.substr(0, log_name_limit_);
   const DosResult<FileKind> kind = files_.GetFileKind(name);
-  // Where only a handle tells (DOS), the name is opened as a file and its
-  // handle asked; opening a device there never waits.
-  const bool by_handle = kind.error == DosError::kInvalidFunction;
-  bool device = kind.ok() && kind.value == FileKind::kDevice;
-  const bool pipe = kind.ok() && kind.value == FileKind::kPipe;
-  bool readable = false;
+  const bool pipe = IsKind(kind, FileKind::kPipe);
   created_ = false;
-  DosResult<Handle> opened;
-  if (device || pipe) {
-    // A device or a pipe: written, never read, sized or cut. A pipe opened
-    // for reading too would be its own reader.
-    opened = files_.Open(name, pipe ? kSharedPipeMode : kWriteOnlyMode);
-  } else {
-    // A name that names nothing is created at once.
-    opened = kind.error == DosError::kFileNotFound
-                 ? DosResult<Handle>{DosError::kFileNotFound, 0}
-                 : files_.Open(name, kAppendMode);
-    readable = true;
-    if (opened.error == DosError::kFileNotFound) {
-      opened = files_.CreateNew(name, kAppendMode);
-      created_ = opened.ok();
-      // Another run may have created the log in between: use theirs.
-      if (opened.error == DosError::kFileExists) {
-        opened = files_.Open(name, kAppendMode);
-      }
-    } else if (opened.error == DosError::kAccessDenied) {
-      // A log the user may write but not read.
-      opened = files_.Open(name, kWriteOnlyMode);
-      readable = false;
-    }
-  }
+  Opened opened = pipe || IsKind(kind, FileKind::kDevice)
+                      ? OpenWriteOnly(name, pipe)
+                      : OpenFile(name, kind.error);
   name_.assign(name);
-  if (!opened.ok()) {
-    ReportTrouble(LogTrouble::Kind::kNotOpened, opened.error);
+  if (!opened.handle.ok()) {
+    ReportTrouble(LogTrouble::Kind::kNotOpened, opened.handle.error);
     return;
   }
   if (guard_layer_.critical_error_signal) {
     // Opened although a critical error came (an ignored one): no log.
-    files_.Close(opened.value);
+    files_.Close(opened.handle.value);
     ReportTrouble(LogTrouble::Kind::kNotOpened, DosError::kFailOnCriticalError);
     return;
   }
-  if (by_handle) {
-    const DosResult<FileKind> opened_kind = files_.GetHandleKind(opened.value);
-    if (opened_kind.ok() && opened_kind.value == FileKind::kDevice) {
-      device = true;
-      readable = false;
-    }
+  // Where only a handle tells (DOS), the name was opened as a file and its
+  // handle is asked; opening a device there never waits.
+  if (kind.error == DosError::kInvalidFunction &&
+      IsKind(files_.GetHandleKind(opened.handle.value), FileKind::kDevice)) {
+    opened.device = true;
+    opened.readable = false;
   }
-  handle_ = opened.value;
-  open_ = true;
-  // Runs that share a pipe keep apart by the lock as on a file; runs that
-  // log to a device (a terminal, /dev/null) never wait for each other.
-  use_lock_ = !device;
+  handle_ = opened.handle.value;
   pipe_ = pipe;
-  // A log that cannot be read has no end to look at: no Ctrl-Z cut, no
-  // line break in front of the entry.
-  end_prepared_ = !readable;
+  // Runs that share a pipe keep apart by the lock as on a file.
+  lock_ = opened.device ? LockPolicy::kNone : LockPolicy::kLocked;
+  Move(opened.readable ? Event::kOpened : Event::kOpenedAsIs);
+}
+
+LogChannel::Opened LogChannel::OpenWriteOnly(std::string_view name, bool pipe) {
+  // A pipe opened for reading too would be its own reader.
+  Opened opened;
+  opened.handle = files_.Open(name, pipe ? kSharedPipeMode : kWriteOnlyMode);
+  opened.device = !pipe;
+  return opened;
+}
+
+LogChannel::Opened LogChannel::OpenFile(std::string_view name, DosError kind) {
+  Opened opened;
+  opened.readable = true;
+  // A name that names nothing is created at once.
+  opened.handle = kind == DosError::kFileNotFound
+                      ? DosResult<Handle>{DosError::kFileNotFound, 0}
+                      : files_.Open(name, kAppendMode);
+  if (opened.handle.error == DosError::kFileNotFound) {
+    opened.handle = files_.CreateNew(name, kAppendMode);
+    created_ = opened.handle.ok();
+    // Another run may have created the log in between: use theirs.
+    if (opened.handle.error == DosError::kFileExists) {
+      opened.handle = files_.Open(name, kAppendMode);
+    }
+  } else if (opened.handle.error == DosError::kAccessDenied) {
+    // A log the user may write but not read.
+    opened.handle = files_.Open(name, kWriteOnlyMode);
+    opened.readable = false;
+  }
+  return opened;
 }
 
 void LogChannel::ReportTrouble(LogTrouble::Kind kind, DosError reason,
@@ -133,13 +158,28 @@ void LogChannel::ReportTrouble(LogTrouble::Kind kind, DosError reason,
   reporter_.ReportLogTrouble(trouble);
 }
 
+void LogChannel::LoseEntry(DosError reason, bool appends_not_atomic) {
+  ReportTrouble(state_ == State::kEntryBegun ? LogTrouble::Kind::kRestNotWritten
+                                             : LogTrouble::Kind::kNotWritten,
+                reason, appends_not_atomic);
+  Move(Event::kBlockLost);
+}
+
+LogChannel::LockAnswer LogChannel::LockForBlock() {
+  if (lock_ != LockPolicy::kLocked) return LockAnswer::kNotTried;
+  const LockAnswer answer = TakeLock();
+  if (answer == LockAnswer::kUnsupported) lock_ = LockPolicy::kNone;
+  if (answer == LockAnswer::kBusy) lock_ = LockPolicy::kUnlocked;
+  return answer;
+}
+
 LogChannel::LockAnswer LogChannel::TakeLock() {
   DosError error = locks_.LockRange(handle_, kLogLockOffset, kLogLockLength);
   if (error == DosError::kLockViolation) {
     // Another run holds it: a system that can wait on it wakes this run
     // the moment it is free.
     error = locks_.LockRangeWaiting(handle_, kLogLockOffset, kLogLockLength,
-                                    kLogLockWaitMilliseconds);
+                                     kLogLockWaitMilliseconds);
     if (error == DosError::kLockViolation) return LockAnswer::kBusy;
     if (error == DosError::kInvalidFunction) error = DosError::kLockViolation;
   }
@@ -174,82 +214,91 @@ bool LogChannel::EndStillCtrlZ(std::uint64_t keep, std::uint64_t scanned_end) {
   return true;
 }
 
-std::optional<std::uint64_t> LogChannel::PrepareEnd(bool may_cut) {
-  // The end and the byte before it: for a log that holds something, as
-  // nearly every one does, one seek and a one-byte read. A log this run
-  // created is most likely still empty: its end is asked for first.
-  DosResult<std::uint64_t> end;
-  char last = 0;
-  bool last_read = false;
-  if (!created_) {
-    end = files_.Seek(handle_, -1, SeekOrigin::kEnd);
-    const DosResult<std::size_t> read =
-        end.ok() ? files_.Read(handle_, &last, 1) : DosResult<std::size_t>{};
-    last_read = read.ok() && read.value == 1;
-    ++end.value;
-  }
-  if (!last_read) {
-    end = files_.Seek(handle_, 0, SeekOrigin::kEnd);
-    if (!end.ok()) return std::nullopt;
-    if (end.value == 0) return end.value;
-    if (!ReadAt(files_, handle_, end.value - 1, &last, 1)) return std::nullopt;
-  }
-  if (last != kCtrlZ || !may_cut) {
+bool LogChannel::CutCtrlZRun(std::uint64_t keep, std::uint64_t scanned_end) {
+  // Another program may have appended, or cut the file, while its end was
+  // read: cut only what is still Ctrl-Z. This narrows the race with a
+  // writer that takes no lock to the two calls below; nothing on these
+  // systems closes it.
+  if (!EndStillCtrlZ(keep, scanned_end)) return false;
+  return files_.Truncate(handle_, keep) == DosError::kNone;
+}
+
+LogChannel::BlockStart LogChannel::PrepareEnd(bool may_cut) {
+  const std::optional<FileEnd> end = ReadEnd();
+  if (!end) return {};
+  if (end->size == 0) return {end->size, false};
+  if (end->last != kCtrlZ || !may_cut) {
     // Nothing to cut (the entry goes after any Ctrl-Z bytes it may not
     // cut): on a line of its own unless the file ends one.
-    line_break_due_ = last != '\n';
-    return may_cut ? std::optional<std::uint64_t>(end.value) : std::nullopt;
+    return {may_cut ? std::optional<std::uint64_t>(end->size) : std::nullopt,
+            end->unfinished_line()};
   }
-  // Read the end in pieces, from the last, until a byte that is not a
-  // Ctrl-Z: the cut goes just after it.
+  const std::optional<FileEnd> run = FindCtrlZRun(end->size);
+  if (!run || !CutCtrlZRun(run->size, end->size)) {
+    // The file ends in something else now (or was cut, so the run could
+    // not be read whole): start on a line of our own unless it is empty
+    // or ends a line.
+    const std::optional<FileEnd> now = ReadEnd();
+    return {std::nullopt, !now || now->unfinished_line()};
+  }
+  return {run->size, run->unfinished_line()};
+}
+
+std::optional<LogChannel::FileEnd> LogChannel::ReadEnd() {
+  // For a log that holds something, as nearly every one does: one seek and
+  // a one-byte read. A log this run created is most likely still empty:
+  // its end is asked for first.
+  FileEnd end;
+  if (!created_ && ReadLastByte(end)) return end;
+  const DosResult<std::uint64_t> size =
+      files_.Seek(handle_, 0, SeekOrigin::kEnd);
+  if (!size.ok()) return std::nullopt;
+  end.size = size.value;
+  end.last = 0;
+  if (end.size > 0 && !ReadAt(files_, handle_, end.size - 1, &end.last, 1)) {
+    return std::nullopt;
+  }
+  return end;
+}
+
+bool LogChannel::ReadLastByte(FileEnd& end) {
+  const DosResult<std::uint64_t> before =
+      files_.Seek(handle_, -1, SeekOrigin::kEnd);
+  if (!before.ok()) return false;
+  const DosResult<std::size_t> read = files_.Read(handle_, &end.last, 1);
+  end.size = before.value + 1;
+  return read.ok() && read.value == 1;
+}
+
+std::optional<LogChannel::FileEnd> LogChannel::FindCtrlZRun(
+    std::uint64_t size) {
+  // The cut goes just after the last byte that is not a Ctrl-Z; a file of
+  // Ctrl-Z bytes alone is cut to nothing.
+  FileEnd run;
+  run.last = kCtrlZ;
   char piece[kEndPiece];
-  std::uint64_t keep = 0;
-  for (std::uint64_t at = end.value; at > 0;) {
-    const std::size_t size =
+  for (std::uint64_t at = size; at > 0;) {
+    const std::size_t piece_size =
         static_cast<std::size_t>(std::min<std::uint64_t>(kEndPiece, at));
-    at -= size;
-    if (!ReadAt(files_, handle_, at, piece, size)) return std::nullopt;
-    const char* found = std::find_if(std::make_reverse_iterator(piece + size),
-                                     std::make_reverse_iterator(piece),
-                                     [](char c) { return c != kCtrlZ; })
-                            .base();
+    at -= piece_size;
+    if (!ReadAt(files_, handle_, at, piece, piece_size)) return std::nullopt;
+    const char* found =
+        std::find_if(std::make_reverse_iterator(piece + piece_size),
+                     std::make_reverse_iterator(piece),
+                     [](char c) { return c != kCtrlZ; })
+            .base();
     if (found != piece) {
-      keep = at + static_cast<std::uint64_t>(found - piece);
-      last = found[-1];
+      run.size = at + static_cast<std::uint64_t>(found - piece);
+      run.last = found[-1];
       break;
     }
   }
-  // Another program may have appended while the end was read: cut only
-  // what is still Ctrl-Z. This narrows the race with a writer that takes
-  // no lock to the two calls below; nothing on these systems closes it.
-  if (keep < end.value) {
-    if (!EndStillCtrlZ(keep, end.value) ||
-        files_.Truncate(handle_, keep) != DosError::kNone) {
-      // The file ends in something else now: start on a line of our own
-      // unless it ends a line.
-      const DosResult<std::uint64_t> now =
-          files_.Seek(handle_, 0, SeekOrigin::kEnd);
-      char byte = 0;
-      line_break_due_ = !now.ok() || now.value == 0 ||
-                        !ReadAt(files_, handle_, now.value - 1, &byte, 1) ||
-                        byte != '\n';
-      return std::nullopt;
-    }
-  }
-  line_break_due_ = keep > 0 && last != '\n';
-  return keep;
+  return run;
 }
 
 void LogChannel::WriteBlock(const std::string_view* line) {
   const ServiceGuard guard(guard_layer_);
-  LockAnswer lock = LockAnswer::kNotTried;
-  if (use_lock_) {
-    lock = TakeLock();
-    // A lock refused as unsupported, or one that another run held past
-    // the bound, is not asked for again in this entry.
-    if (lock != LockAnswer::kHeld) use_lock_ = false;
-    if (lock == LockAnswer::kUnsupported) no_locks_ = true;
-  }
+  const LockAnswer lock = LockForBlock();
   // Another run held the lock past the bound. Writing without it is safe
   // only where the system appends each write whole at the end of the file;
   // on a network share a write may land past a stale end, over or apart
@@ -258,17 +307,29 @@ void LogChannel::WriteBlock(const std::string_view* line) {
   // (A pipe's pieces are atomic wherever its name lies.)
   if (lock == LockAnswer::kBusy && !pipe_ &&
       !locks_.AppendsAreAtomic(handle_)) {
-    failed_ = true;
-    ReportTrouble(entry_begun_ ? LogTrouble::Kind::kRestNotWritten
-                               : LogTrouble::Kind::kNotWritten,
-                  DosError::kLockViolation, true);
+    LoseEntry(DosError::kLockViolation, true);
     return;
   }
-  std::optional<std::uint64_t> prepared_end;
-  if (!end_prepared_) {
-    end_prepared_ = true;
-    prepared_end = PrepareEnd(lock == LockAnswer::kHeld ||
-                              lock == LockAnswer::kUnsupported);
+  const BlockStart start = StartBlock(lock);
+  const Written written = WriteBlockBytes(start.line_break ? "\r\n" : "", line);
+  if (written.complete) {
+    Move(Event::kBlockWritten);
+  } else {
+    TakeBack(start.begin, written.bytes);
+    LoseEntry(written.error);
+  }
+  if (lock == LockAnswer::kHeld) {
+    locks_.UnlockRange(handle_, kLogLockOffset, kLogLockLength);
+  }
+  if (guard_layer_.critical_error_signal) Move(Event::kBlockLost);
+}
+
+LogChannel::BlockStart LogChannel::StartBlock(LockAnswer lock) {
+  BlockStart start;
+  if (state_ == State::kOpen) {
+    Move(Event::kEndLookedAt);
+    start = PrepareEnd(lock == LockAnswer::kHeld ||
+                       lock == LockAnswer::kUnsupported);
   }
   // Where this write begins, so a write cut short can be taken back. Under
   // the lock no other run appends meanwhile. Without it (no locks on this
@@ -277,36 +338,22 @@ void LogChannel::WriteBlock(const std::string_view* line) {
   // the write and the cut: the check of the end before the cut narrows
   // that to the two calls of the cut, as for the Ctrl-Z bytes. A device
   // has no end to read, and nothing to take back.
-  std::optional<std::uint64_t> begin = prepared_end;
-  if (!begin) {
+  if (!start.begin) {
     const DosResult<std::uint64_t> end =
         files_.Seek(handle_, 0, SeekOrigin::kEnd);
-    if (end.ok()) begin = end.value;
+    if (end.ok()) start.begin = end.value;
   }
-  const std::string_view prefix = line_break_due_ ? "\r\n" : "";
-  line_break_due_ = false;
-  const Written written = WriteBlockBytes(prefix, line);
-  if (!written.complete) {
-    failed_ = true;
-    if (begin && written.bytes > 0) {
-      // Cut back to where this write began, but only when the file ends
-      // where this write left it.
-      const DosResult<std::uint64_t> end =
-          files_.Seek(handle_, 0, SeekOrigin::kEnd);
-      if (end.ok() && end.value == *begin + written.bytes) {
-        files_.Truncate(handle_, *begin);
-      }
-    }
-    ReportTrouble(entry_begun_ ? LogTrouble::Kind::kRestNotWritten
-                               : LogTrouble::Kind::kNotWritten,
-                  written.error);
-  } else {
-    entry_begun_ = true;
+  return start;
+}
+
+void LogChannel::TakeBack(std::optional<std::uint64_t> begin,
+                          std::size_t bytes) {
+  if (!begin || bytes == 0) return;
+  const DosResult<std::uint64_t> end =
+      files_.Seek(handle_, 0, SeekOrigin::kEnd);
+  if (end.ok() && end.value == *begin + bytes) {
+    files_.Truncate(handle_, *begin);
   }
-  if (lock == LockAnswer::kHeld) {
-    locks_.UnlockRange(handle_, kLogLockOffset, kLogLockLength);
-  }
-  if (guard_layer_.critical_error_signal) failed_ = true;
 }
 
 LogChannel::Written LogChannel::WriteBlockBytes(std::string_view prefix,
@@ -331,16 +378,14 @@ LogChannel::Written LogChannel::WriteBlockBytes(std::string_view prefix,
 
 void LogChannel::Flush() {
   if (pending_.empty()) return;
-  if (open_ && !failed_) {
-    WriteBlock(nullptr);
-  }
+  if (writable()) WriteBlock(nullptr);
   pending_.Clear();
 }
 
 void LogChannel::LinesAdded() {
   if (pending_.empty()) return;
   // Lines formed in the block while the log is lost only served the screen.
-  if (!open_ || failed_) {
+  if (!writable()) {
     pending_.Clear();
     return;
   }
@@ -356,23 +401,23 @@ LineBlock& LogChannel::pending() {
 }
 
 void LogChannel::Append(std::string_view line) {
-  if (!open_ || failed_) return;
+  if (!writable()) return;
   if (pending().Append(line)) {
     LinesAdded();
     return;
   }
   // No memory for the block: what it holds goes out, then this line.
   Flush();
-  if (!open_ || failed_) return;
+  if (!writable()) return;
   WriteBlock(&line);
 }
 
 void LogChannel::CloseLog() {
   Flush();
-  if (!open_) return;
+  if (state_ == State::kClosed) return;
   const ServiceGuard guard(guard_layer_);
   files_.Close(handle_);
-  open_ = false;
+  Move(Event::kClosed);
 }
 
 }  // namespace tavrel

@@ -87,10 +87,66 @@ class LogChannel {
   // Whether the channel is open. A run never asks (a closed channel takes
   // nothing); tests do, to tell a log never opened from one that took
   // nothing.
-  bool is_open() const { return open_; }
+  bool is_open() const { return state_ != State::kClosed; }
 
  private:
-  enum class LockAnswer { kHeld, kUnsupported, kBusy, kNotTried };
+  // The channel's state; only Move changes it.
+  //
+  //   kClosed      no handle: not opened yet, the open failed, or closed
+  //   kOpen        open; its first block looks at the end of the file
+  //                first (the Ctrl-Z cut, a line break before the entry)
+  //   kEndSeen     open; the end looked at, or nothing to look at (a log
+  //                that cannot be read); nothing of the entry written yet
+  //   kEntryBegun  open; a block of the entry is in the log
+  //   kFailed      open, but taking nothing more: a block was cut short,
+  //                met a critical error, or could not go without the lock
+  //                (the screen still shows every line)
+  //
+  //   from         event          when                            to
+  //   kClosed      kOpened        OpenLog: a file it can read     kOpen
+  //   kClosed      kOpenedAsIs    OpenLog: a device, a pipe, a    kEndSeen
+  //                               file it may write but not read
+  //   kClosed      -              OpenLog fails                   kClosed
+  //   kOpen        kEndLookedAt   the first block, before writing kEndSeen
+  //   kEndSeen,    kBlockWritten  a block written whole           kEntryBegun
+  //   kEntryBegun
+  //   kOpen,       kBlockLost     a block cut short or met by a   kFailed
+  //   kEndSeen,                   critical error; the lock held
+  //   kEntryBegun                 past the bound on a share
+  //   any but      kClosed        CloseLog                        kClosed
+  //   kClosed
+  //
+  // The lock policy, beside the state:
+  //   kLocked    from OpenLog, a file or a pipe: each block takes the lock
+  //   kNone      from OpenLog, a device (runs that log to a terminal or
+  //              /dev/null never wait for each other); or from kLocked
+  //              when the system answers that it has no locks
+  //   kUnlocked  from kLocked when another run held the lock past the
+  //              bound: the rest of the entry goes without it where
+  //              WriteBlock finds that safe
+  // kNone and kUnlocked never ask for the lock again.
+  enum class State : std::uint8_t {
+    kClosed,
+    kOpen,
+    kEndSeen,
+    kEntryBegun,
+    kFailed,
+  };
+  enum class Event : std::uint8_t {
+    kOpened,
+    kOpenedAsIs,
+    kEndLookedAt,
+    kBlockWritten,
+    kBlockLost,
+    kClosed,
+  };
+  enum class LockPolicy : std::uint8_t { kLocked, kUnlocked, kNone };
+  enum class LockAnswer : std::uint8_t {
+    kHeld,
+    kUnsupported,
+    kBusy,
+    kNotTried
+  };
 
   // What a block's write came to: the bytes the disk took, and why it
   // took no more when it is cut short.
@@ -99,6 +155,41 @@ class LogChannel {
     bool complete = true;
     DosError error = DosError::kNone;
   };
+  // Where a block begins, when it is known (so that a write cut short can
+  // be taken back), and whether it begins with a line break (the file
+  // ends in an unfinished line).
+  struct BlockStart {
+    std::optional<std::uint64_t> begin;
+    bool line_break = false;
+  };
+  // The end of the file: its size, and the byte before the end when the
+  // size is not 0.
+  struct FileEnd {
+    std::uint64_t size = 0;
+    char last = 0;
+
+    bool unfinished_line() const { return size > 0 && last != '\n'; }
+  };
+  // How the log was opened: the handle, or why not, and what it is.
+  struct Opened {
+    DosResult<Handle> handle;
+    bool readable = false;
+    bool device = false;
+  };
+
+  // The one place the state changes (the table above).
+  void Move(Event event);
+  // Whether a block may be written: open and not failed.
+  bool writable() const {
+    return state_ != State::kClosed && state_ != State::kFailed;
+  }
+
+  // Opens a name that names a device or a pipe: written, never read,
+  // sized or cut.
+  Opened OpenWriteOnly(std::string_view name, bool pipe);
+  // Opens a name that names a file or nothing (`kind`: what GetFileKind
+  // answered), creating it when it does not exist.
+  Opened OpenFile(std::string_view name, DosError kind);
 
   // What a write of `size` bytes that answered `result` came to.
   static Written Outcome(const DosResult<std::size_t>& result,
@@ -107,15 +198,35 @@ class LogChannel {
   // reach the log: the one place a lost log copy is reported from.
   void ReportTrouble(LogTrouble::Kind kind, DosError reason,
                      bool appends_not_atomic = false);
+  // Tells the user the entry, or its rest, is lost, and takes no more.
+  void LoseEntry(DosError reason, bool appends_not_atomic = false);
 
+  // Takes the lock for a block as the lock policy says, and follows the
+  // policy to the answer.
+  LockAnswer LockForBlock();
   // Takes the log's lock, trying again while another run holds it, for at
   // most kLogLockWaitMilliseconds.
   LockAnswer TakeLock();
+  // Where the block begins. The first block of a log that can be read
+  // looks at the end first (PrepareEnd), cutting the Ctrl-Z bytes when it
+  // holds the lock or the system has none.
+  BlockStart StartBlock(LockAnswer lock);
   // Looks at the end of the file once, before the first block: cuts the
-  // trailing Ctrl-Z bytes when `may_cut`, and notes whether the file ends
+  // trailing Ctrl-Z bytes when `may_cut`, and tells whether the file ends
   // in an unfinished line. Gives the end of the file after the cut when
   // it is sure of it (under the lock).
-  std::optional<std::uint64_t> PrepareEnd(bool may_cut);
+  BlockStart PrepareEnd(bool may_cut);
+  // The end of the file as it stands; nullopt when it cannot be read.
+  std::optional<FileEnd> ReadEnd();
+  // The end of a file that holds something, in one seek and a one-byte
+  // read; false when that does not give it (an empty file).
+  bool ReadLastByte(FileEnd& end);
+  // The run of Ctrl-Z bytes that ends a file of `size` bytes: where it
+  // begins, and the byte before it. Read in pieces from the last.
+  std::optional<FileEnd> FindCtrlZRun(std::uint64_t size);
+  // Cuts the file to `keep`, where the Ctrl-Z run found up to
+  // `scanned_end` begins, only when the end is still that run.
+  bool CutCtrlZRun(std::uint64_t keep, std::uint64_t scanned_end);
   // Just before a cut to `keep`: true when the file still reaches at
   // least `keep` and everything past `scanned_end` (where the scan began)
   // is Ctrl-Z too, so the cut takes nothing another program appended.
@@ -123,11 +234,14 @@ class LogChannel {
   // Writes one block, the pending lines when `line` is null and else
   // `*line` alone (a line the block had no memory for): locked where the
   // log is, taken back when cut short. One function for both, not a
-  // template, so that the 16-bit program holds its long body once.
+  // template, so that the 16-bit program holds its body once.
   void WriteBlock(const std::string_view* line);
   // The bytes of that block, after `prefix`.
   Written WriteBlockBytes(std::string_view prefix,
                           const std::string_view* line);
+  // Cuts a block of which the disk took only `bytes` back to `begin`,
+  // but only when the file ends where the write left it.
+  void TakeBack(std::optional<std::uint64_t> begin, std::size_t bytes);
 
   Files& files_;
   Locks& locks_;
@@ -140,21 +254,17 @@ class LogChannel {
   // and a log that met a critical error is one that cannot be written.
   GuardedLayer guard_layer_;
   LineBlock pending_;
-  std::string name_;  // as opened, for the word to the user
-  bool trouble_reported_ = false;
-  bool entry_begun_ = false;         // a block of the entry is in the log
   std::uint32_t pending_since_ = 0;  // MonotonicMilliseconds of its first line
+  State state_ = State::kClosed;
+  LockPolicy lock_ = LockPolicy::kLocked;
+  // Plain facts beside the state: what the open found, and whether the
+  // user was told of a lost entry (once per run, in any state).
   Handle handle_ = 0;
-  bool open_ = false;
-  bool use_lock_ = false;  // lock before writing; off after a refusal
-  bool no_locks_ = false;  // the system answered that it has no locks
-  bool pipe_ = false;      // a FIFO: its writes are atomic wherever it lies
-  // The end of the file was looked at (Ctrl-Z cut, unfinished line), or
-  // needs no look: a log that cannot be read.
-  bool end_prepared_ = false;
-  bool line_break_due_ = false;  // the file ends in an unfinished line
-  bool created_ = false;         // this run created the log
-  bool failed_ = false;          // a block was cut short: log no more
+  std::string name_;      // as opened, for the word to the user
+  bool created_ = false;  // this run created the log: it is most likely empty
+  bool pipe_ = false;     // a FIFO: its writes are atomic wherever it lies
+  // The user heard of a lost entry: once per run, whatever the state.
+  bool trouble_reported_ = false;
 };
 
 }  // namespace tavrel

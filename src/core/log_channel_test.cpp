@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,32 +171,45 @@ TEST(LogChannelTest, ALockTakenDuringTheChildLeavesTheRestOffAShare) {
   kernel.Close(other);
 }
 
-// Another program may append, taking no lock, while the end of the log is
-// read: the Ctrl-Z bytes are cut only when what follows them is still
-// Ctrl-Z alone, so its line is never cut away.
-TEST(LogChannelTest, TheCtrlZCutKeepsWhatAnotherProgramAppended) {
+// Another program may append to the log or cut it, taking no lock, while
+// its end is read (after the read of the last byte, or after the read of
+// the Ctrl-Z run): the Ctrl-Z bytes are cut only when the end is still
+// that run, so nothing of theirs is cut away, and the entry then starts on
+// a line of its own unless the file is empty or ends a line.
+TEST(LogChannelTest, TheCtrlZCutKeepsWhatAnotherProgramDid) {
   const struct {
     const char* name;
-    std::string appended;
+    int after_read;
+    std::function<void(FakeKernel&, Handle)> other;
     std::string log;
   } cases[] = {
-      {"a line", "theirs\r\n",
+      {"appends a line", 1,
+       [](FakeKernel& k, Handle h) { k.Write(h, "theirs\r\n"); },
        "old\r\n\x1a\x1atheirs\r\n" + kSeparator + kDate + "x\r\n"},
-      {"more Ctrl-Z", "\x1a", "old\r\n" + kSeparator + kDate + "x\r\n"},
+      {"appends more Ctrl-Z", 1,
+       [](FakeKernel& k, Handle h) { k.Write(h, "\x1a"); },
+       "old\r\n" + kSeparator + kDate + "x\r\n"},
+      {"cuts into the last line", 1,
+       [](FakeKernel& k, Handle h) { k.Truncate(h, 3); },
+       "old\r\n" + kSeparator + kDate + "x\r\n"},
+      {"cuts into the last line once the run is found", 2,
+       [](FakeKernel& k, Handle h) { k.Truncate(h, 3); },
+       "old\r\n" + kSeparator + kDate + "x\r\n"},
+      {"empties the log once the run is found", 2,
+       [](FakeKernel& k, Handle h) { k.Truncate(h, 0); },
+       kSeparator + kDate + "x\r\n"},
   };
   for (const auto& c : cases) {
     FakeKernel kernel;
     kernel.AddFile(kLog, "old\r\n\x1a\x1a");
     const Handle other =
         kernel.Open(kLog, {.write = true, .append = true}).value;
-    bool appended = false;
+    int reads = 0;
     kernel.SetReadHook([&] {
-      if (appended) return;
-      appended = true;
-      kernel.Write(other, c.appended);
+      if (++reads == c.after_read) c.other(kernel, other);
     });
     RunTavrel(kernel, "x");
-    EXPECT_TRUE(appended) << c.name;
+    EXPECT_GE(reads, c.after_read) << c.name;
     EXPECT_EQ(kernel.FileContent(kLog), c.log) << c.name;
     kernel.Close(other);
   }

@@ -33,6 +33,111 @@ bool IsLogLocationWord(const Argument& word) {
   return KeyIs(SwitchKey(word), 'O');
 }
 
+// Whether the location text holds a character no file name may: a ":"
+// past the drive where names hold none (on Windows it would name a
+// hidden stream of a file), or a control character where names hold none
+// (on Windows that is also where a character of the command line that
+// the code page lacks stands). Names start at `names_from`.
+bool NamesNoFile(std::string_view text, std::size_t names_from,
+                 const KernelLimits& limits) {
+  bool names_no_file = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    names_no_file |= (c == ':' && at >= names_from && !limits.colon_in_names) ||
+                     (c < ' ' && !limits.control_characters_in_names);
+  }
+  return names_no_file;
+}
+
+// The directory the text names in front of its file name.
+void TakeWordDirectory(LogLocation& location, std::string_view text,
+                       bool names_drive) {
+  if (names_drive) {
+    // After a drive the directory is always taken from the root.
+    std::string dir(text.substr(2));
+    if (dir.empty() || !IsPathSeparator(dir.front())) dir.insert(0, 1, '\\');
+    TakeDirectory(location, CutEnd(dir, location.File.size() + 1));
+    return;
+  }
+  // Without a drive a directory stays as written, relative or not; only
+  // the separator before the file name goes.
+  const std::string_view dir = CutEnd(text, location.File.size());
+  if (!dir.empty()) {
+    location.Dir.assign(CutEnd(dir, 1));
+    location.DirGiven = true;
+  }
+}
+
+// What the location text says by itself, before the machine is asked.
+struct WordParts {
+  bool names_drive = false;  // it starts with a drive letter and ":"
+  bool names_file = false;   // it holds no character a file name may not
+};
+
+// Takes the location text apart into the drive, directory and file name
+// it gives. Asks the machine nothing.
+WordParts ParseLocationText(LogLocation& location, std::string_view text,
+                            const KernelLimits& limits) {
+  WordParts parts;
+  // A drive is named by a letter and a ":" at the start. Another ":" is
+  // part of a name where names may hold one.
+  parts.names_drive = text.size() >= 2 && text[1] == ':';
+  if (parts.names_drive) location.Drive.assign(1, text[0]);
+  parts.names_file = !NamesNoFile(text, parts.names_drive ? 2 : 0, limits);
+  // The file name: everything after the last separator, or after the drive.
+  location.File.assign(LastPathPart(text));
+  TakeWordDirectory(location, text, parts.names_drive);
+  return parts;
+}
+
+// Fills in what the word left out: the current drive, and for the current
+// drive alone its current directory; then DriveGiven holds, as the drive
+// is known. False when that directory is needed but cannot be read.
+bool FillInCurrentPlace(ServiceLayer& services, LogLocation& location,
+                        bool names_drive) {
+  const std::uint16_t current_code = GetCurrentDrive(services);
+  if (!names_drive) location.Drive.assign(1, static_cast<char>(current_code));
+  location.DriveGiven = true;
+  // Only the current drive's current directory is asked for ("c:" is the
+  // current drive C as much as "C:" is); another drive stands for its root.
+  if (location.DirGiven || FoldedDriveCode(location.Drive) != current_code) {
+    return true;
+  }
+  const std::string current = GetCurrentDirectory(services, location.Drive);
+  TakeDirectory(location, current);
+  // A current directory that cannot be read (removed, or with a name that
+  // has no DOS form) is not the root: the word that needs it fails.
+  return !current.empty();
+}
+
+// The check of the directory, as DirOk counts it: 0 when it fails.
+std::int16_t CountLogDirectory(ServiceLayer& services,
+                               const LogLocation& location) {
+  if (location.Dir.empty()) {
+    // A count: any number but 0 means the root can be searched.
+    return static_cast<std::int16_t>(
+        CountDirectories(services, location.Drive + ":\\*.*"));
+  }
+  // The directory must be the one the log will be opened in: named
+  // exactly, with no wildcards that a search would match.
+  return NamedDirectoryExists(services, location.Drive + ":" + location.Dir)
+             ? 1
+             : 0;
+}
+
+// Asks the machine for what the word left out, then checks the drive and
+// the directory (DriveOk, DirOk). A word that names no file is refused
+// without a look at its directory.
+void CheckLocation(ServiceLayer& services, LogLocation& location,
+                   const WordParts& parts) {
+  const bool directory_known =
+      FillInCurrentPlace(services, location, parts.names_drive);
+  location.DriveOk = DriveExists(services, location.Drive);
+  location.DirOk = parts.names_file && directory_known
+                       ? CountLogDirectory(services, location)
+                       : 0;
+}
+
 }  // namespace
 
 void ParseLogLocation(RunContext& run, int index) {
@@ -41,76 +146,9 @@ void ParseLogLocation(RunContext& run, int index) {
   location = LogLocation();
   const std::string_view word = run.state.ArgumentList.Word(index);
   if (word.size() <= 3) return;
-  const std::string_view text = word.substr(3);
-  const KernelLimits& limits = run.kernel.limits;
-
-  // A drive is named by a letter and a ":" at the start. Another ":" is part
-  // of a name where names may hold one; elsewhere the word names no ordinary
-  // file (on Windows it would name a hidden stream of one), so it is not
-  // taken.
-  location.DriveGiven = text.size() >= 2 && text[1] == ':';
-  if (location.DriveGiven) location.Drive.assign(1, text[0]);
-  const std::size_t names_from = location.DriveGiven ? 2 : 0;
-  // Nor does a word with a control character where names hold none (on
-  // Windows that is also where a character of the command line that the
-  // code page lacks stands).
-  bool names_no_file = false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    names_no_file |= (c == ':' && at >= names_from && !limits.colon_in_names) ||
-                     (c < ' ' && !limits.control_characters_in_names);
-  }
-
-  // The file name: everything after the last separator, or after the drive.
-  location.File.assign(LastPathPart(text));
-
-  if (location.DriveGiven) {
-    // After a drive the directory is always taken from the root.
-    std::string dir(text.substr(names_from));
-    if (dir.empty() || !IsPathSeparator(dir.front())) dir.insert(0, 1, '\\');
-    TakeDirectory(location, CutEnd(dir, location.File.size() + 1));
-  } else {
-    // Without a drive a directory stays as written, relative or not; only
-    // the separator before the file name goes.
-    const std::string_view dir = CutEnd(text, location.File.size());
-    if (!dir.empty()) {
-      location.Dir.assign(CutEnd(dir, 1));
-      location.DirGiven = true;
-    }
-  }
-
-  const std::uint16_t current_code = GetCurrentDrive(run.services);
-  if (!location.DriveGiven) {
-    location.Drive.assign(1, static_cast<char>(current_code));
-    location.DriveGiven = true;
-  }
-  // Only the current drive's current directory is asked for ("c:" is the
-  // current drive C as much as "C:" is); another drive stands for its root.
-  bool directory_known = true;
-  if (!location.DirGiven && FoldedDriveCode(location.Drive) == current_code) {
-    const std::string current =
-        GetCurrentDirectory(run.services, location.Drive);
-    // A current directory that cannot be read (removed, or with a name that
-    // has no DOS form) is not the root: the word that needs it fails.
-    directory_known = !current.empty();
-    TakeDirectory(location, current);
-  }
-
-  location.DriveOk = DriveExists(run.services, location.Drive);
-  if (names_no_file || !directory_known) {
-    location.DirOk = 0;
-  } else if (location.Dir.empty()) {
-    // A count: any number but 0 means the root can be searched.
-    location.DirOk = static_cast<std::int16_t>(
-        CountDirectories(run.services, location.Drive + ":\\*.*"));
-  } else {
-    // The directory must be the one the log will be opened in: named
-    // exactly, with no wildcards that a search would match.
-    location.DirOk =
-        NamedDirectoryExists(run.services, location.Drive + ":" + location.Dir)
-            ? 1
-            : 0;
-  }
+  const WordParts parts =
+      ParseLocationText(location, word.substr(3), run.kernel.limits);
+  CheckLocation(run.services, location, parts);
 }
 
 void ComposeLogFileName(const LogLocation& location,

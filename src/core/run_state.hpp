@@ -35,12 +35,12 @@ struct ArgumentList {
 // The parts, flags and check results of an /O switch.
 struct LogLocation {
   std::string Drive;
-  std::string Dir;
+  std::string Dir;  // no drive, no trailing "\"; "": the root, or none yet
   std::string File;
-  bool DriveGiven = false;
-  bool DirGiven = false;
-  bool DriveOk = false;
-  std::int16_t DirOk = 0;
+  bool DriveGiven = false;  // Drive is known: the word's or the current one
+  bool DirGiven = false;    // Dir is settled: no current directory asked
+  bool DriveOk = false;     // the drive exists
+  std::int16_t DirOk = 0;   // the directory's check: 0 when it failed
 };
 
 struct RunState {
