@@ -3,13 +3,14 @@
 #
 #   shared_cases.sh dosbox|freedos TAVREL.EXE HELPERS_DIR
 #
-# HELPERS_DIR holds the child programs of tests/dos/helpers as .COM files
-# (they are assembled there when missing). A DOS machine cannot be driven
-# one command at a time, so the cases are recorded first and run later:
-# every run_tavrel becomes lines of one batch file, every expectation is
-# kept, and `finish` adds the DOS host's own cases (tests/dos/dos_cases.sh),
-# runs the batch file on the machine, reads the results back and only then
-# checks them.
+# HELPERS_DIR holds the child programs of tests/dos/helpers as .COM files,
+# as the dos preset assembles them (tests/dos/CMakeLists.txt: the build's
+# dos-helpers folder). A DOS machine cannot be driven one command at a
+# time, so the cases are recorded first and run later: every run_tavrel
+# becomes lines of one batch file, every expectation is kept, and
+# `finish` adds the DOS host's own cases (tests/dos/dos_cases.sh), runs the
+# batch file on the machine, reads the results back and only then checks
+# them.
 #
 # On the machine, C:\ is the folder DRIVE: C:\TAVREL.EXE, one folder
 # C:\Cnnn per case (WORK, WORK_DOS) and C:\OUT for what the runs leave: the
@@ -104,7 +105,10 @@ dos_init_host() {
   else
     trap 'rm -rf "$SCRATCH"' EXIT
   fi
-  mkdir -p "$HELPERS" && build_dos_helpers "$HELPERS" || exit 1
+  [ -f "$HELPERS/POWEROFF.COM" ] || {
+    echo "no DOS helper programs in $HELPERS (build the dos preset)" >&2
+    exit 1
+  }
   DRIVE="$SCRATCH/c"
   ROOT="$DRIVE"
   OUTPUTS="$SCRATCH/outputs"
