@@ -38,9 +38,9 @@ class ServiceLayerTest : public ::testing::Test {
 // A device error in a guarded call (drive A: has no medium) is the
 // service's alone: nothing asks the user, the caller's handler never sees
 // it, and the call gives no result, though the Ignore answered for it left
-// the call looking like a success. Before the guard and after it, device errors
-// are the caller's again: its own handler answers them, or, with none, the
-// system asks.
+// the call looking like a success. Before the guard and after it, device
+// errors are the caller's again: its own handler answers them, or, with
+// none, the system asks.
 TEST_F(ServiceLayerTest, ADeviceErrorInAGuardedCallIsTheServicesAlone) {
   for (const bool caller_has_a_handler : {true, false}) {
     SCOPED_TRACE(caller_has_a_handler ? "the caller's handler" : "none");
