@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/program_run.hpp"
+#include "support/line_block.hpp"
+#include "testing/banner.hpp"
 #include "testing/fake_kernel.hpp"
 #include "testing/whole_run.hpp"
 
@@ -77,10 +79,7 @@ TEST_F(FileListingTest, TheNightlyExampleByteForByte) {
                             kNightly + "\r\n" + kBackup + "\r\n" + kCleanup +
                             "\r\n";
   EXPECT_EQ(kernel_->FileContent("C:\\TAVREL.LOG"), entry);
-  EXPECT_EQ(kernel_->screen(),
-            "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
-            "developers.\r\n" +
-                entry);
+  EXPECT_EQ(kernel_->screen(), BannerLine() + entry);
 }
 
 struct ListingCase {
@@ -180,12 +179,31 @@ TEST_F(FileListingTest, AFileAddedBeforeTheListingIsNotListed) {
 namespace tavrel {
 namespace {
 
+// The memory a pending block holds for these lines, each with its CR LF.
+std::size_t BlockBytes(const std::vector<std::string>& lines) {
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) bytes += line.size() + 2;
+  return bytes;
+}
+
+// The memory the log's pending block holds when a run on `tail` comes to
+// the first entry of C:\BATCH's listing: its head room, the header lines
+// and the heading, as a run without a budget logs them.
+std::size_t HeldBeforeTheEntries(std::string_view tail) {
+  auto kernel = NightlyMachine();
+  RunTavrel(*kernel, tail);
+  const std::string log = kernel->FileContent("C:\\TAVREL.LOG").value_or("");
+  const std::size_t first_entry = log.find(kNightly + "\r\n");
+  EXPECT_NE(first_entry, std::string::npos) << tail;
+  return LineBlock::kHeadRoom + first_entry;
+}
+
 // Memory for a listing comes within the kernel's budget: one too large
 // shows the entries that fitted, in order, and says how many matches it
 // left out; the run goes on and logs the same lines. A budget that holds
 // the whole listing changes nothing.
 TEST_F(FileListingTest, AListingPastTheMemoryBudgetSaysWhatItLeftOut) {
-  constexpr std::size_t kLine = 37 + 2;
+  const std::string tail = "/D:C:\\BATCH\\*.BAT /E:4";
   const std::string heading = "Files matching :C:\\BATCH\\*.BAT";
   const struct {
     std::size_t budget;
@@ -196,7 +214,7 @@ TEST_F(FileListingTest, AListingPastTheMemoryBudgetSaysWhatItLeftOut) {
         "ERRORLEVEL set on exit is:  4 "}},
       // The pending block holds the header lines, the heading and the
       // entries; room for two entries after them.
-      {2 + 81 + 21 + 24 + 32 + 2 * kLine,
+      {HeldBeforeTheEntries(tail) + BlockBytes({kNightly, kBackup}),
        {heading, kNightly, kBackup, "Files not listed : 1 ",
         "ERRORLEVEL set on exit is:  4 "}},
       {0, {heading, "Files not listed : 3 ", "ERRORLEVEL set on exit is:  4 "}},
@@ -206,8 +224,7 @@ TEST_F(FileListingTest, AListingPastTheMemoryBudgetSaysWhatItLeftOut) {
     KernelLimits limits;
     limits.memory_budget = c.budget;
     kernel->SetLimits(limits);
-    EXPECT_EQ(Listing(*kernel, "/D:C:\\BATCH\\*.BAT /E:4"), c.lines)
-        << c.budget;
+    EXPECT_EQ(Listing(*kernel, tail), c.lines) << c.budget;
   }
 }
 
@@ -215,13 +232,16 @@ TEST_F(FileListingTest, AListingPastTheMemoryBudgetSaysWhatItLeftOut) {
 // the line that says what it left out in the same write as the entries
 // (the budget holds that line, not a third entry).
 TEST_F(FileListingTest, WhatASlowListingLeftOutGoesInTheSameLogWrite) {
+  const std::string tail = "/D:C:\\BATCH\\*.BAT";
   auto kernel = NightlyMachine();
   KernelLimits limits;
-  limits.memory_budget = 2 + 81 + 21 + 24 + 32 + 2 * (37 + 2) + 23;
+  limits.memory_budget =
+      HeldBeforeTheEntries(tail) +
+      BlockBytes({kNightly, kBackup, "Files not listed : 1 "});
   kernel->SetLimits(limits);
   FakeKernel& machine = *kernel;
   machine.SetFindFirstHook([&machine](int) { machine.Pause(800); });
-  RunWhole(machine, "/D:C:\\BATCH\\*.BAT");
+  RunWhole(machine, tail);
   int log_writes = 0;
   for (const FakeKernel::WriteEvent& write : machine.writes()) {
     if (write.destination == "screen") continue;

@@ -10,15 +10,14 @@
 #include <string>
 
 #include "core/log_channel.hpp"
+#include "testing/banner.hpp"
 #include "testing/fake_kernel.hpp"
 #include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {
 
-const std::string kBanner =
-    "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
-    "developers.\r\n";
+const std::string kBanner = BannerLine();
 const std::string kSeparator = std::string(79, '=') + "\r\n";
 const std::string kUsage =
     "\r\n"

@@ -35,20 +35,50 @@ class ServiceLayerTest : public ::testing::Test {
   ServiceLayer services_{kernel_.Roles()};
 };
 
-TEST_F(ServiceLayerTest, GuardInstallsItsHandlerAndPutsThePreviousOneBack) {
-  kernel_.SetCriticalErrorVector({&PreviousHandler, &previous_context});
-  services_.critical_error_signal = true;  // left over from nowhere
-  {
-    ServiceGuard guard(services_);
-    EXPECT_EQ(kernel_.critical_error_vector().handler, &CriticalErrorHandler);
-    EXPECT_EQ(kernel_.critical_error_vector().context, &services_);
-    EXPECT_FALSE(services_.critical_error_signal);
-    EXPECT_EQ(RaiseCriticalError(), CriticalErrorAnswer::kIgnore);
-    EXPECT_TRUE(services_.critical_error_signal);
+// A device error in a guarded call (drive A: has no medium) is the
+// service's alone: nothing asks the user, the caller's handler never sees
+// it, and the call gives no result, though the Ignore answered for it left
+// the call looking like a success. Before the guard and after it, device
+// errors are the caller's again: its own handler answers them, or, with
+// none, the system asks.
+TEST_F(ServiceLayerTest, ADeviceErrorInAGuardedCallIsTheServicesAlone) {
+  for (const bool caller_has_a_handler : {true, false}) {
+    SCOPED_TRACE(caller_has_a_handler ? "the caller's handler" : "none");
+    FakeKernel kernel;
+    ServiceLayer services(kernel.Roles());
+    if (caller_has_a_handler) {
+      kernel.SetCriticalErrorVector({&PreviousHandler, &previous_context});
+    }
+    previous_handler_calls = 0;
+    // What the caller sees of one device error of its own: its handler's
+    // answer (Fail: no figures) or the system's question.
+    int errors_seen = 0;
+    auto device_error_outside = [&] {
+      EXPECT_EQ(kernel.GetDiskFreeSpace(1).sectors_per_cluster, 0xFFFF);
+      ++errors_seen;
+      EXPECT_EQ(caller_has_a_handler ? previous_handler_calls
+                                     : kernel.system_prompts(),
+                errors_seen);
+    };
+
+    device_error_outside();
+    services.critical_error_signal = true;  // left over from before
+    {
+      ServiceGuard guard(services);
+      EXPECT_EQ(guard.GuardedDosCall([] { return 7; }), 7)
+          << "a signal from before the guard fails no call";
+      const auto on_a =
+          guard.GuardedDosCall([&] { return kernel.GetDiskFreeSpace(1); });
+      EXPECT_FALSE(on_a.has_value());
+      EXPECT_EQ(previous_handler_calls + kernel.system_prompts(), errors_seen);
+      // The error was acted on: the next call is judged on its own.
+      const auto on_c =
+          guard.GuardedDosCall([&] { return kernel.GetDiskFreeSpace(3); });
+      ASSERT_TRUE(on_c.has_value());
+      EXPECT_NE(on_c->sectors_per_cluster, 0xFFFF);
+    }
+    device_error_outside();
   }
-  EXPECT_EQ(kernel_.critical_error_vector().handler, &PreviousHandler);
-  EXPECT_EQ(kernel_.critical_error_vector().context, &previous_context);
-  EXPECT_EQ(previous_handler_calls, 0);
 }
 
 TEST_F(ServiceLayerTest, GuardedCallGivesNothingAfterACriticalError) {

@@ -38,6 +38,10 @@ class LineBlock {
   std::uint32_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
+  // Room in front of the bytes for a write's prefix: memory the block
+  // holds beside them.
+  static constexpr std::uint32_t kHeadRoom = 2;
+
   // Writes the bytes from `from` on to a handle, `prefix` (at most two
   // bytes) in front of them in the same write.
   DosResult<std::size_t> WriteTo(Handle handle, std::string_view prefix,
@@ -51,9 +55,6 @@ class LineBlock {
   std::string Text(std::uint32_t from, std::uint32_t size) const;
 
  private:
-  // Room in front of the bytes for a write's prefix.
-  static constexpr std::uint32_t kHeadRoom = 2;
-
   bool Reserve(std::uint32_t needed);
 
   MemoryBlocks& memory_;

@@ -3,13 +3,14 @@
 #
 #   shared_cases.sh dosbox|freedos TAVREL.EXE HELPERS_DIR
 #
-# HELPERS_DIR holds the child programs of tests/dos/helpers as .COM files
-# (they are assembled there when missing). A DOS machine cannot be driven
-# one command at a time, so the cases are recorded first and run later:
-# every run_tavrel becomes lines of one batch file, every expectation is
-# kept, and `finish` adds the DOS host's own cases (tests/dos/dos_cases.sh),
-# runs the batch file on the machine, reads the results back and only then
-# checks them.
+# HELPERS_DIR holds the child programs of tests/dos/helpers as .COM files,
+# as the dos preset assembles them (tests/dos/CMakeLists.txt: the build's
+# dos-helpers folder). A DOS machine cannot be driven one command at a
+# time, so the cases are recorded first and run later: every run_tavrel
+# becomes lines of one batch file, every expectation is kept, and
+# `finish` (host_finish) adds the DOS host's own cases
+# (tests/dos/dos_cases.sh), runs the batch file on the machine, reads the
+# results back and only then checks them.
 #
 # On the machine, C:\ is the folder DRIVE: C:\TAVREL.EXE, one folder
 # C:\Cnnn per case (WORK, WORK_DOS) and C:\OUT for what the runs leave: the
@@ -20,7 +21,7 @@
 # FreeDOS boots run TAVREL_DOS_JOBS (4) at a time; TAVREL_DOS_VERBOSE=1
 # shows each boot's status and time; TAVREL_DOS_KEEP=1 keeps the files.
 #
-# Beyond case_lib.sh's checks:
+# Beyond the calls case_lib.sh has every host define:
 #   run_dos TAIL       runs the program with this command tail, as typed
 #   run_batch LINE...  puts lines of its own in the batch file, in WORK
 #   AFTER_RUN=(LINE...)
@@ -67,26 +68,13 @@ declare -gA DOS_SKIPPED_CASES=(
   [switch_after_forty_words]="forty words is the DOS limit"
 )
 
-# Cases that fail for a known fault not mended yet, with the fault: their
-# failures are shown as known ones and do not fail the run.
-declare -gA DOS_KNOWN_FAILURES=(
+# Cases that fail on DOS for a known fault not mended yet, with the fault
+# (case_lib.sh's KNOWN_FAILURES): their failures are shown as known ones
+# and do not fail the run.
+KNOWN_FAILURES=(
 )
-declare -gA DOS_KNOWN_SEEN=() DOS_RAN=()
-known=0
 
-fail() {
-  local fault=${DOS_KNOWN_FAILURES[$case_name]:-}
-  if [ -n "$fault" ]; then
-    known=$((known + 1))
-    DOS_KNOWN_SEEN[$case_name]=yes
-    echo "KNOWN FAILURE [$HOST] $case_name: $* ($fault)"
-  else
-    failed=$((failed + 1))
-    echo "FAILED [$HOST] $case_name: $*"
-  fi
-}
-
-dos_init_host() {
+host_init() {
   HOST=$1
   PROGRAM=$(realpath "$2")
   HELPERS=$3
@@ -104,7 +92,10 @@ dos_init_host() {
   else
     trap 'rm -rf "$SCRATCH"' EXIT
   fi
-  mkdir -p "$HELPERS" && build_dos_helpers "$HELPERS" || exit 1
+  [ -f "$HELPERS/POWEROFF.COM" ] || {
+    echo "no DOS helper programs in $HELPERS (build the dos preset)" >&2
+    exit 1
+  }
   DRIVE="$SCRATCH/c"
   ROOT="$DRIVE"
   OUTPUTS="$SCRATCH/outputs"
@@ -125,17 +116,15 @@ dos_init_host() {
   GROUP_CASES=()
 }
 
-begin_case() {
-  case_name=$1
+host_begin_case() {
   SKIPPING=${DOS_SKIPPED_CASES[$case_name]:-}
   if [ -n "$SKIPPING" ]; then
     echo "skipped on $HOST: $case_name ($SKIPPING)"
     # Setup steps still run, on a folder the machine never sees.
     WORK="$SCRATCH/skipped/$case_name"
     mkdir -p "$WORK"
-    return
+    return 1
   fi
-  DOS_RAN[$case_name]=yes
   DOS_CASE_NO=$((DOS_CASE_NO + 1))
   DOS_CASE=$(printf 'C%03d' "$DOS_CASE_NO")
   WORK="$DRIVE/$DOS_CASE"
@@ -147,6 +136,7 @@ begin_case() {
   RUN_NO=0
   SCREEN=""
   RCFILE=""
+  return 0
 }
 
 # Copies child programs into WORK under the name DOS finds for NAME.COM (the
@@ -482,17 +472,11 @@ run_on_freedos() {
   done
 }
 
-finish() {
+# The DOS host's own cases, then the machine, then every check kept.
+host_finish() {
   SKIPPING=""
   source "$DOS_TESTS_DIR/dos_cases.sh"
   "run_on_$HOST"
   local check
   for check in "${CHECKS[@]}"; do eval "$check"; done
-  local name
-  for name in "${!DOS_KNOWN_FAILURES[@]}"; do
-    [ -n "${DOS_KNOWN_SEEN[$name]:-}" ] || [ -z "${DOS_RAN[$name]:-}" ] ||
-      echo "no known failure seen in $name: its mark can go"
-  done
-  echo "$passed passed, $failed failed, $known known failures"
-  [ "$failed" -eq 0 ]
 }

@@ -1,7 +1,6 @@
 # The DOS host's own end-to-end cases, in DOSBox and on FreeDOS: sourced by
 # tests/dos/case_host.sh after the shared cases of tests/e2e/shared_cases.sh
-# (whose entry, screen_of, lines and dated_file it uses), before the machine
-# runs them all.
+# (whose dated_file it uses), before the machine runs them all.
 
 # An entry's lines for a run with this command tail, and the exit-level line
 # when LEVEL is not 0: entry_for TAIL LEVEL LINE...
@@ -16,8 +15,8 @@ begin_case log_bytes_and_screen
 tail='Nightly  backup, "quoted  text" /X:7 100% done'
 run_dos "$tail"
 expect_rc 0
-lines < <(screen_of "$tail"); expect_screen "${LINES[@]}"
-lines < <(entry "$tail"); expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_screen < <(screen_of "$tail")
+with_lines expect_file TAVREL.LOG < <(entry "$tail")
 if [ "$HOST" = freedos ]; then
   # The machine's clock starts at 04:05:06 on 3 February 2001.
   expect_check has_line TAVREL.LOG $'^02-03-2001 04:0[5-9]:[0-5][0-9]\r$'
@@ -34,15 +33,15 @@ child_args=$' a\eb\x7f\xe9'
 run_dos $'x\e[2J /D:a'"${bel}b /A:${soh}C /N:PRTTAIL.COM${child_args}"
 expect_rc 0
 command=$'PRTTAIL.COM a?b?\xe9'
-lines < <(screen_of "x?[2J /D:a?b /A:?C /N:$command" "Files matching :a?b" \
-  "Disk space : 0  bytes available on drive ?C" "Execute File :$command" \
-  "[$child_args]" \
-  "Returned from File :$command with ERRORCODE  ${#child_args} ")
-expect_screen "${LINES[@]}"
-lines < <(entry "x?[2J /D:a?b /A:?C /N:$command" "Files matching :a?b" \
-  "Disk space : 0  bytes available on drive ?C" "Execute File :$command" \
-  "Returned from File :$command with ERRORCODE  ${#child_args} ")
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_screen < <(
+  screen_of "x?[2J /D:a?b /A:?C /N:$command" "Files matching :a?b" \
+    "Disk space : 0  bytes available on drive ?C" "Execute File :$command" \
+    "[$child_args]" \
+    "Returned from File :$command with ERRORCODE  ${#child_args} ")
+with_lines expect_file TAVREL.LOG < <(
+  entry "x?[2J /D:a?b /A:?C /N:$command" "Files matching :a?b" \
+    "Disk space : 0  bytes available on drive ?C" "Execute File :$command" \
+    "Returned from File :$command with ERRORCODE  ${#child_args} ")
 
 # TAVREL run by itself: the log stays open while the child runs, the child
 # appends its own entry to the same log, and every write of the outer run
@@ -51,16 +50,16 @@ begin_case tavrel_runs_tavrel
 run_dos '/R:C:\TAVREL.EXE inner /E:4'
 expect_rc 4
 command='C:\TAVREL.EXE inner /E:4'
-lines < <(entry "/R:$command" "Execute File :$command"
+with_lines expect_file TAVREL.LOG < <(
+  entry "/R:$command" "Execute File :$command"
   entry "inner /E:4" "ERRORLEVEL set on exit is:  4 "
   printf '%s\n' "Returned from File :$command with ERRORCODE  4 " \
     "ERRORLEVEL set on exit is:  4 ")
-expect_file TAVREL.LOG "${LINES[@]}"
-lines < <(screen_of "/R:$command" "Execute File :$command"
+with_lines expect_screen < <(
+  screen_of "/R:$command" "Execute File :$command"
   screen_of "inner /E:4" "ERRORLEVEL set on exit is:  4 "
   printf '%s\n' "Returned from File :$command with ERRORCODE  4 " \
     "ERRORLEVEL set on exit is:  4 ")
-expect_screen "${LINES[@]}"
 
 # A log that cannot be opened (here a directory of that name): every line
 # is still shown, the exit code is the run's, nothing else changes.
@@ -68,9 +67,10 @@ begin_case log_that_cannot_be_opened
 mkdir "$WORK/TAVREL.LOG"
 run_dos 'no log /A:Q /E:6'
 expect_rc 6
-lines < <(screen_of 'no log /A:Q /E:6' \
-  "Disk space : 0  bytes available on drive Q" "ERRORLEVEL set on exit is:  6 ")
-expect_screen "${LINES[@]}"
+with_lines expect_screen < <(
+  screen_of 'no log /A:Q /E:6' \
+    "Disk space : 0  bytes available on drive Q" \
+    "ERRORLEVEL set on exit is:  6 ")
 expect_check test -d "$WORK/TAVREL.LOG"
 
 # What stands before the trailing Ctrl-Z bytes is kept and they are written
@@ -83,12 +83,9 @@ for ctrl_z in 'only::\032\032\032' 'inside:a\032b:a\032b\r\n\032' \
   printf "$content" >"$WORK/TAVREL.LOG"
   run_dos next
   expect_rc 0
-  if [ -n "$kept" ]; then
-    lines < <(printf "$kept\n"; entry next)
-  else
-    lines < <(entry next)
-  fi
-  expect_file TAVREL.LOG "${LINES[@]}"
+  with_lines expect_file TAVREL.LOG < <(
+    [ -z "$kept" ] || printf "$kept\n"
+    entry next)
 done
 
 # A child's exit code becomes the exit code that IF ERRORLEVEL reads,
@@ -117,28 +114,28 @@ command='PRTTAIL.COM a  "b c"  /Q'
 args=' a  "b c"  /Q'
 run_dos "/R:$command"
 expect_rc ${#args}
-lines < <(screen_of "/R:$command" "Execute File :$command" "[$args]" \
-  "Returned from File :$command with ERRORCODE  ${#args} " \
-  "ERRORLEVEL set on exit is:  ${#args} ")
-expect_screen "${LINES[@]}"
+with_lines expect_screen < <(
+  screen_of "/R:$command" "Execute File :$command" "[$args]" \
+    "Returned from File :$command with ERRORCODE  ${#args} " \
+    "ERRORLEVEL set on exit is:  ${#args} ")
 run_dos "log /N:EXITWITH.COM 255"
 expect_rc 0
 run_dos "/R:EXITWITH.COM 255"
 expect_rc 255
 run_dos "/R:PRTTAIL.COM"
 expect_rc 1
-lines < <(entry "/R:$command" "Execute File :$command" \
-  "Returned from File :$command with ERRORCODE  ${#args} " \
-  "ERRORLEVEL set on exit is:  ${#args} "
+with_lines expect_file TAVREL.LOG < <(
+  entry "/R:$command" "Execute File :$command" \
+    "Returned from File :$command with ERRORCODE  ${#args} " \
+    "ERRORLEVEL set on exit is:  ${#args} "
   entry "log /N:EXITWITH.COM 255" "Execute File :EXITWITH.COM 255" \
-  "Returned from File :EXITWITH.COM 255 with ERRORCODE  255 "
+    "Returned from File :EXITWITH.COM 255 with ERRORCODE  255 "
   entry "/R:EXITWITH.COM 255" "Execute File :EXITWITH.COM 255" \
-  "Returned from File :EXITWITH.COM 255 with ERRORCODE  255 " \
-  "ERRORLEVEL set on exit is:  255 "
+    "Returned from File :EXITWITH.COM 255 with ERRORCODE  255 " \
+    "ERRORLEVEL set on exit is:  255 "
   entry "/R:PRTTAIL.COM" "Execute File :PRTTAIL.COM" \
-  "Returned from File :PRTTAIL.COM with ERRORCODE  1 " \
-  "ERRORLEVEL set on exit is:  1 ")
-expect_file TAVREL.LOG "${LINES[@]}"
+    "Returned from File :PRTTAIL.COM with ERRORCODE  1 " \
+    "ERRORLEVEL set on exit is:  1 ")
 
 # DOS refuses these starts; the code keeps DOS's error number. (DOSBox and
 # FreeDOS both answer "file not found" for a program in a missing
@@ -150,10 +147,10 @@ for failure in "/R:NOSUCH.COM -254 2" "/R:NODIR\\X.COM -254 2" \
   read -r switch code rc <<<"$failure"
   run_dos "$switch"
   expect_rc "$rc"
-  lines < <(entry "$switch" "Execute File :${switch#/R:}" \
-    "Returned from File :${switch#/R:} with ERRORCODE $code " \
-    "ERRORLEVEL set on exit is: $code ")
-  expect_screen "$BANNER" "${LINES[@]}"
+  with_lines expect_screen "$BANNER" < <(
+    entry "$switch" "Execute File :${switch#/R:}" \
+      "Returned from File :${switch#/R:} with ERRORCODE $code " \
+      "ERRORLEVEL set on exit is: $code ")
 done
 
 # Listings: 8.3 names as DOS gives them, 32-bit sizes, dates and times from
@@ -175,23 +172,23 @@ mkdir "$WORK/SUB"
 tail='Nightly run /D:N*.BAT /d:b*.bat /D:c*.* /D:*.TXT /D:BIG.DAT /D:*.XYZ /D:SUB /D:'
 run_dos "$tail /D:$WORK_DOS\\EMPTY.TXT"
 expect_rc 0
-lines < <(entry "$tail /D:$WORK_DOS\\EMPTY.TXT" \
-  "Files matching :N*.BAT" \
-  "NIGHTLY.BAT        87 05-02-91 12:00p" \
-  "Files matching :b*.bat" \
-  "BACKUP.BAT       1234 06-14-91 11:05p" \
-  "Files matching :c*.*" \
-  "CLEANUP.BAT     15872 11-30-90 12:45a" \
-  "Files matching :*.TXT" \
-  "EMPTY.TXT           0 01-01-00 09:30a" \
-  "Files matching :BIG.DAT" \
-  "$(printf '%-13s%8d 12-31-07 11:59p' BIG.DAT "$big")" \
-  "Files matching :*.XYZ" \
-  "Files matching :SUB" \
-  "Files matching :" \
-  "Files matching :$WORK_DOS\\EMPTY.TXT" \
-  "EMPTY.TXT           0 01-01-00 09:30a")
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_file TAVREL.LOG < <(
+  entry "$tail /D:$WORK_DOS\\EMPTY.TXT" \
+    "Files matching :N*.BAT" \
+    "NIGHTLY.BAT        87 05-02-91 12:00p" \
+    "Files matching :b*.bat" \
+    "BACKUP.BAT       1234 06-14-91 11:05p" \
+    "Files matching :c*.*" \
+    "CLEANUP.BAT     15872 11-30-90 12:45a" \
+    "Files matching :*.TXT" \
+    "EMPTY.TXT           0 01-01-00 09:30a" \
+    "Files matching :BIG.DAT" \
+    "$(printf '%-13s%8d 12-31-07 11:59p' BIG.DAT "$big")" \
+    "Files matching :*.XYZ" \
+    "Files matching :SUB" \
+    "Files matching :" \
+    "Files matching :$WORK_DOS\\EMPTY.TXT" \
+    "EMPTY.TXT           0 01-01-00 09:30a")
 
 # A child's argument text holds at most 79 bytes: those it gets whole, a
 # longer one starts nothing and is logged with a start failure.
@@ -199,9 +196,9 @@ begin_case child_argument_limit
 add_helpers prttail
 arg79=$(printf 'a%.0s' $(seq 1 79))
 run_dos "/N:PRTTAIL.COM $arg79"
-lines < <(screen_of "/N:PRTTAIL.COM $arg79" "Execute File :PRTTAIL.COM $arg79" \
-  "[ $arg79]" "Returned from File :PRTTAIL.COM $arg79 with ERRORCODE  80 ")
-expect_screen "${LINES[@]}"
+with_lines expect_screen < <(
+  screen_of "/N:PRTTAIL.COM $arg79" "Execute File :PRTTAIL.COM $arg79" \
+    "[ $arg79]" "Returned from File :PRTTAIL.COM $arg79 with ERRORCODE  80 ")
 run_dos "/N:PRTTAIL.COM ${arg79}b"
 expect_check has_line TAVREL.LOG \
   "^Returned from File :PRTTAIL.COM ${arg79}b with ERRORCODE -[0-9]+ .\$"
@@ -218,10 +215,10 @@ spec65="$WORK_DOS\\$deep\\F1234567.TXT"
 run_dos "/D:$spec64"
 run_dos "/D:$spec65"
 expect_rc 0
-lines < <(entry "/D:$spec64" "Files matching :$spec64" \
-  "F123456.TXT         6 02-03-01 04:05a"
+with_lines expect_file TAVREL.LOG < <(
+  entry "/D:$spec64" "Files matching :$spec64" \
+    "F123456.TXT         6 02-03-01 04:05a"
   entry "/D:$spec65" "Files matching :$spec65")
-expect_file TAVREL.LOG "${LINES[@]}"
 expect_check test "${#spec64}" = 64
 
 # A directory of thousands of files lists whole. (It takes FreeDOS a while:
@@ -259,23 +256,23 @@ for switch in '/O:SUB\A.LOG' '/O:SUB/B.LOG' "/O:$WORK_DOS\\SUB\\C.LOG" \
   run_dos "$switch"
   expect_rc 0
 done
-lines < <(entry '/O:SUB\A.LOG'); expect_file SUB/A.LOG "${LINES[@]}"
-lines < <(entry '/O:SUB/B.LOG'); expect_file SUB/B.LOG "${LINES[@]}"
-lines < <(entry "/O:$WORK_DOS\\SUB\\C.LOG"); expect_file SUB/C.LOG "${LINES[@]}"
-lines < <(entry "/o:${WORK_DOS,,}\\sub\\d.log"); expect_file SUB/D.LOG "${LINES[@]}"
-lines < <(entry '/O:C:\NODIR\E.LOG'; entry '/O:Q:\F.LOG'; entry '/O:NODIR\G.LOG')
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_file SUB/A.LOG < <(entry '/O:SUB\A.LOG')
+with_lines expect_file SUB/B.LOG < <(entry '/O:SUB/B.LOG')
+with_lines expect_file SUB/C.LOG < <(entry "/O:$WORK_DOS\\SUB\\C.LOG")
+with_lines expect_file SUB/D.LOG < <(entry "/o:${WORK_DOS,,}\\sub\\d.log")
+with_lines expect_file TAVREL.LOG < <(
+  entry '/O:C:\NODIR\E.LOG'; entry '/O:Q:\F.LOG'; entry '/O:NODIR\G.LOG')
 
 # Free space: a missing drive reports 0, the current drive and C: a figure.
 begin_case free_space_on_dos
 run_dos '/A:Q /a:c /A /A:1'
 expect_rc 0
-lines < <(entry '/A:Q /a:c /A /A:1' \
-  "Disk space : 0  bytes available on drive Q" \
-  "Disk space : <free>  bytes available on drive c" \
-  "Disk space : <free>  bytes available on drive " \
-  "Disk space : 0  bytes available on drive 1")
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_file TAVREL.LOG < <(
+  entry '/A:Q /a:c /A /A:1' \
+    "Disk space : 0  bytes available on drive Q" \
+    "Disk space : <free>  bytes available on drive c" \
+    "Disk space : <free>  bytes available on drive " \
+    "Disk space : 0  bytes available on drive 1")
 
 # The longest tail the shell passes: DOSBox keeps 126 bytes (the blank
 # after the program name and 125 typed), FreeCOM refuses a line with more
@@ -290,9 +287,9 @@ run_dos "${words40}/E:9"
 expect_rc 0
 run_dos "${words40#w }/E:9"
 expect_rc 9
-lines < <(entry "$kept"; entry "${words40}/E:9"
+with_lines expect_file TAVREL.LOG < <(
+  entry "$kept"; entry "${words40}/E:9"
   entry "${words40#w }/E:9" "ERRORLEVEL set on exit is:  9 ")
-expect_file TAVREL.LOG "${LINES[@]}"
 
 # Checks made after the machine has run; FILE is relative to WORK.
 has_line() { grep -qE -- "$2" "$(dos_path "$WORK" "$1")"; }
@@ -350,13 +347,12 @@ run_dos "/N:CHDIR.COM $WORK_DOS\\OTHER"
 AFTER_RUN=('C:')
 run_dos "/E:2 /N:CHDIR.COM $other_drive"
 expect_rc 2
-lines < <(
+with_lines expect_file TAVREL.LOG < <(
   entry "/N:CHDIR.COM $WORK_DOS\\OTHER" "Execute File :CHDIR.COM $WORK_DOS\\OTHER" \
     "Returned from File :CHDIR.COM $WORK_DOS\\OTHER with ERRORCODE  0 "
   entry "/E:2 /N:CHDIR.COM $other_drive" "Execute File :CHDIR.COM $other_drive" \
     "Returned from File :CHDIR.COM $other_drive with ERRORCODE  0 " \
     "ERRORLEVEL set on exit is:  2 ")
-expect_file TAVREL.LOG "${LINES[@]}"
 expect_only tavrel.log chdir.com other
 
 # /R and /N run programs only: an existing file that is no .COM or .EXE (a
@@ -374,9 +370,9 @@ for failure in "/R:JOB.BAT -245 11" "/R:notes.txt -245 11" "/R:NOTES -245 11" \
   expect_rc "$rc"
   if [ "$rc" = 0 ]; then level=(); else
     level=("ERRORLEVEL set on exit is: $code "); fi
-  lines < <(entry "$switch" "Execute File :${switch:3}" \
-    "Returned from File :${switch:3} with ERRORCODE $code " "${level[@]}")
-  expect_screen "$BANNER" "${LINES[@]}"
+  with_lines expect_screen "$BANNER" < <(
+    entry "$switch" "Execute File :${switch:3}" \
+      "Returned from File :${switch:3} with ERRORCODE $code " "${level[@]}")
 done
 expect_missing RAN.TXT
 
@@ -422,26 +418,26 @@ three='C:\TAVREL.EXE three /R:EXITWITH.COM 5'
 two="C:\\TAVREL.EXE two /R:$three"
 run_dos "one /R:$two"
 expect_rc 5
-lines < <(entry '/R:MEMFREE.COM F' 'Execute File :MEMFREE.COM F' \
-  'Returned from File :MEMFREE.COM F with ERRORCODE  0 '
+with_lines expect_file TAVREL.LOG < <(
+  entry '/R:MEMFREE.COM F' 'Execute File :MEMFREE.COM F' \
+    'Returned from File :MEMFREE.COM F with ERRORCODE  0 '
   entry '/R:EXITWITH.COM 3' 'Execute File :EXITWITH.COM 3' \
-  'Returned from File :EXITWITH.COM 3 with ERRORCODE  3 ' \
-  'ERRORLEVEL set on exit is:  3 '
+    'Returned from File :EXITWITH.COM 3 with ERRORCODE  3 ' \
+    'ERRORLEVEL set on exit is:  3 '
   entry '/R:STAYRES.COM' 'Execute File :STAYRES.COM' \
-  'Returned from File :STAYRES.COM with ERRORCODE  0 '
+    'Returned from File :STAYRES.COM with ERRORCODE  0 '
   entry '/R:EXITWITH.COM 4' 'Execute File :EXITWITH.COM 4' \
-  'Returned from File :EXITWITH.COM 4 with ERRORCODE  4 ' \
-  'ERRORLEVEL set on exit is:  4 '
+    'Returned from File :EXITWITH.COM 4 with ERRORCODE  4 ' \
+    'ERRORLEVEL set on exit is:  4 '
   entry "one /R:$two" "Execute File :$two"
   entry "two /R:$three" "Execute File :$three"
   entry 'three /R:EXITWITH.COM 5' 'Execute File :EXITWITH.COM 5' \
-  'Returned from File :EXITWITH.COM 5 with ERRORCODE  5 ' \
-  'ERRORLEVEL set on exit is:  5 '
+    'Returned from File :EXITWITH.COM 5 with ERRORCODE  5 ' \
+    'ERRORLEVEL set on exit is:  5 '
   printf '%s\n' "Returned from File :$three with ERRORCODE  5 " \
     'ERRORLEVEL set on exit is:  5 ' \
     "Returned from File :$two with ERRORCODE  5 " \
     'ERRORLEVEL set on exit is:  5 ')
-expect_file TAVREL.LOG "${LINES[@]}"
 
 # A child that stays resident holding all memory but 20 KiB: where the
 # image went to XMS or EMS it cannot come back, and the resident part
@@ -456,10 +452,11 @@ run_batch 'XMSFREE.COM >XMS1.TXT'
 run_dos '/R:EATMEM.COM 20'
 run_batch 'XMSFREE.COM >XMS2.TXT'
 if [ "$MEMORY_KEPT_BOUND" = 2048 ]; then expect_rc 255; else expect_rc 0; fi
-lines < <(entry '/R:EATMEM.COM 20' 'Execute File :EATMEM.COM 20' \
+child_lines=('Execute File :EATMEM.COM 20'
   'Returned from File :EATMEM.COM 20 with ERRORCODE  0 ')
-expect_file TAVREL.LOG "${LINES[@]}"
-expect_screen "${BANNER}" "${LINES[@]}"
+with_lines expect_file TAVREL.LOG < <(
+  entry '/R:EATMEM.COM 20' "${child_lines[@]}")
+with_lines expect_screen < <(screen_of '/R:EATMEM.COM 20' "${child_lines[@]}")
 expect_check cmp -s "$WORK/XMS1.TXT" "$WORK/XMS2.TXT"
 
 # The figure a child reports under TAVREL (the last number on the screen
@@ -481,8 +478,8 @@ begin_case free_space_of_the_disk
 own_boot 30
 run_dos '/A:C'
 expect_rc 0
-lines < <(entry '/A:C' "Disk space : <free>  bytes available on drive C")
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_file TAVREL.LOG < <(
+  entry '/A:C' "Disk space : <free>  bytes available on drive C")
 expect_free_between TAVREL.LOG
 
 begin_case system_files_listed
@@ -491,9 +488,9 @@ kernel_stamp=$(date -r "$FREEDOS_DIR/KERNEL.SYS" '+%m-%d-%y %I:%M%p' |
   sed 's/AM$/a/; s/PM$/p/')
 run_dos '/D:C:\KERNEL.SYS'
 expect_rc 0
-lines < <(entry '/D:C:\KERNEL.SYS' 'Files matching :C:\KERNEL.SYS' \
-  "$(printf '%-13s%8d %s' KERNEL.SYS "$kernel_size" "$kernel_stamp")")
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_file TAVREL.LOG < <(
+  entry '/D:C:\KERNEL.SYS' 'Files matching :C:\KERNEL.SYS' \
+    "$(printf '%-13s%8d %s' KERNEL.SYS "$kernel_size" "$kernel_stamp")")
 
 # A read-only log is left as it is, every line still shown; hidden and
 # system files are listed like the others.
@@ -524,13 +521,10 @@ for drive in A B; do
     own_boot 90
     run_dos "before $switch after"
     expect_rc 0
-    if [ "$switch" = "$action" ]; then
-      lines < <(entry "before $switch after")
-    else
-      lines < <(entry "before $switch after" "${action#* }")
-    fi
-    expect_file TAVREL.LOG "${LINES[@]}"
-    expect_screen "$BANNER" "${LINES[@]}"
+    if [ "$switch" = "$action" ]; then said=(); else said=("${action#* }"); fi
+    with_lines expect_file TAVREL.LOG < <(
+      entry "before $switch after" "${said[@]}")
+    with_lines expect_screen < <(screen_of "before $switch after" "${said[@]}")
   done
 done
 
@@ -544,24 +538,20 @@ for drive in A B; do
     pair=${pair#*:}
     own_boot 90
     space="Disk space : 0  bytes available on drive $drive"
-    case $pair in
-      runs)
-        run_dos "a /A:$drive"
-        run_dos "b /A:$drive"
-        lines < <(entry "a /A:$drive" "$space"; entry "b /A:$drive" "$space") ;;
-      /D*)
-        run_dos "$pair"
-        lines < <(entry "$pair" "Files matching :$drive:\\*.*" "$space") ;;
-      *)
-        run_dos "$pair"
-        if [ "${pair#* }" = "/A:$drive" ]; then
-          lines < <(entry "$pair" "$space" "$space")
-        else
-          lines < <(entry "$pair" "$space")
-        fi ;;
-    esac
+    if [ "$pair" = runs ]; then
+      run_dos "a /A:$drive"
+      run_dos "b /A:$drive"
+    else
+      run_dos "$pair"
+    fi
     expect_rc 0
-    expect_file TAVREL.LOG "${LINES[@]}"
+    with_lines expect_file TAVREL.LOG < <(
+      case $pair in
+        runs) entry "a /A:$drive" "$space"; entry "b /A:$drive" "$space" ;;
+        /D*) entry "$pair" "Files matching :$drive:\\*.*" "$space" ;;
+        "/A:$drive /A:$drive") entry "$pair" "$space" "$space" ;;
+        *) entry "$pair" "$space" ;;
+      esac)
   done
 done
 
@@ -571,10 +561,10 @@ begin_case child_on_an_empty_drive
 own_boot 60
 run_dos '/R:A:\X.COM'
 expect_rc 83
-lines < <(entry '/R:A:\X.COM' 'Execute File :A:\X.COM' \
-  'Returned from File :A:\X.COM with ERRORCODE -173 ' \
-  'ERRORLEVEL set on exit is: -173 ')
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_file TAVREL.LOG < <(
+  entry '/R:A:\X.COM' 'Execute File :A:\X.COM' \
+    'Returned from File :A:\X.COM with ERRORCODE -173 ' \
+    'ERRORLEVEL set on exit is: -173 ')
 
 # One floppy drive with a diskette: after /A:B the drive is A:'s again, so
 # a DIR A: that comes next asks for no other diskette.
@@ -599,11 +589,11 @@ add_helpers exitwith
 run_dos '/O:B:\SUB\X.LOG /R:EXITWITH.COM 3'
 run_batch 'DIR A:\ >\OUT\DIRB.TXT'
 expect_rc 3
-lines < <(entry '/O:B:\SUB\X.LOG /R:EXITWITH.COM 3' \
-  'Execute File :EXITWITH.COM 3' \
-  'Returned from File :EXITWITH.COM 3 with ERRORCODE  3 ' \
-  'ERRORLEVEL set on exit is:  3 ')
-expect_floppy_file SUB/X.LOG "${LINES[@]}"
+with_lines expect_floppy_file SUB/X.LOG < <(
+  entry '/O:B:\SUB\X.LOG /R:EXITWITH.COM 3' \
+    'Execute File :EXITWITH.COM 3' \
+    'Returned from File :EXITWITH.COM 3 with ERRORCODE  3 ' \
+    'ERRORLEVEL set on exit is:  3 ')
 expect_check grep -q SUB "$DRIVE/OUT/DIRB.TXT"
 
 # A child whose program file is on B:, the same drive as A:: B: keeps its
@@ -615,10 +605,10 @@ cp "$HELPERS/EXITWITH.COM" "$FLOPPY_DIR/EXITWITH.COM"
 run_dos '/R:B:\EXITWITH.COM 4'
 run_batch 'DIR A:\ >\OUT\DIRC.TXT'
 expect_rc 4
-lines < <(entry '/R:B:\EXITWITH.COM 4' 'Execute File :B:\EXITWITH.COM 4' \
-  'Returned from File :B:\EXITWITH.COM 4 with ERRORCODE  4 ' \
-  'ERRORLEVEL set on exit is:  4 ')
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_file TAVREL.LOG < <(
+  entry '/R:B:\EXITWITH.COM 4' 'Execute File :B:\EXITWITH.COM 4' \
+    'Returned from File :B:\EXITWITH.COM 4 with ERRORCODE  4 ' \
+    'ERRORLEVEL set on exit is:  4 ')
 expect_check grep -q EXITWITH "$DRIVE/OUT/DIRC.TXT"
 
 # A log on a write-protected diskette, new and existing, and one on a
@@ -638,9 +628,10 @@ for log in NEW OLD PRN; do
   fi
   run_dos "protected /O:$target /A:Q /E:4"
   expect_rc 4
-  lines < <(screen_of "protected /O:$target /A:Q /E:4" \
-    "Disk space : 0  bytes available on drive Q" "ERRORLEVEL set on exit is:  4 ")
-  expect_screen "${LINES[@]}"
+  with_lines expect_screen < <(
+    screen_of "protected /O:$target /A:Q /E:4" \
+      "Disk space : 0  bytes available on drive Q" \
+      "ERRORLEVEL set on exit is:  4 ")
   case $log in
     OLD) expect_floppy_file SUB/OLD.LOG old ;;
     NEW)
@@ -657,10 +648,10 @@ printf 'MD RAN\r\n' >"$WORK/JOB.BAT"
 run_dos '/R:C:\COMMAND.COM /C JOB.BAT'
 expect_rc 0
 expect_check test -d "$WORK/RAN"
-lines < <(entry '/R:C:\COMMAND.COM /C JOB.BAT' \
-  'Execute File :C:\COMMAND.COM /C JOB.BAT' \
-  'Returned from File :C:\COMMAND.COM /C JOB.BAT with ERRORCODE  0 ')
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_file TAVREL.LOG < <(
+  entry '/R:C:\COMMAND.COM /C JOB.BAT' \
+    'Execute File :C:\COMMAND.COM /C JOB.BAT' \
+    'Returned from File :C:\COMMAND.COM /C JOB.BAT with ERRORCODE  0 ')
 
 # Ctrl-C during a long listing: the run ends at the next line boundary with
 # exit code 130, its log holds the entry's lines up to there, whole.
@@ -676,8 +667,8 @@ run_batch 'BREAK ON' 'SIGNAL.COM'
 run_dos 'stopped /D:MANY\*.TXT /A:Q'
 run_batch 'BREAK OFF'
 expect_rc 130
-lines < <(entry 'stopped /D:MANY\*.TXT /A:Q' 'Files matching :MANY\*.TXT')
-expect_check starts_with_lines TAVREL.LOG "${LINES[@]}"
+with_lines expect_check starts_with_lines TAVREL.LOG < <(
+  entry 'stopped /D:MANY\*.TXT /A:Q' 'Files matching :MANY\*.TXT')
 expect_check ends_with_a_line_end TAVREL.LOG
 expect_check not_in_file "Disk space" "$WORK/TAVREL.LOG"
 
@@ -689,10 +680,10 @@ add_helpers spin
 ctrl_c_after 2
 run_dos 'child /R:SPIN.COM'
 expect_rc 130
-lines < <(entry 'child /R:SPIN.COM' 'Execute File :SPIN.COM' \
-  'Returned from File :SPIN.COM with ERRORCODE  130 ' \
-  'ERRORLEVEL set on exit is:  130 ')
-expect_file TAVREL.LOG "${LINES[@]}"
+with_lines expect_file TAVREL.LOG < <(
+  entry 'child /R:SPIN.COM' 'Execute File :SPIN.COM' \
+    'Returned from File :SPIN.COM with ERRORCODE  130 ' \
+    'ERRORLEVEL set on exit is:  130 ')
 
 # A full disk cuts the log's writes short: the run still ends as usual with
 # every line on the screen, what the log held stays as it was, and the log
@@ -710,8 +701,8 @@ fill_disk 2048
 AFTER_RUN=('DEL C:\FILL.DAT')
 run_dos 'full disk /A:C'
 expect_rc 0
-lines < <(screen_of 'full disk /A:C' "Disk space : 0  bytes available on drive C")
-expect_screen "${LINES[@]}"
+with_lines expect_screen < <(
+  screen_of 'full disk /A:C' "Disk space : 0  bytes available on drive C")
 expect_check starts_with "$old" TAVREL.LOG
 expect_check ends_with_a_line_end TAVREL.LOG
 

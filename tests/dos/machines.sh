@@ -1,8 +1,6 @@
-# The two DOS machines the DOS tests run on; sourced by tests/dos/case_host.sh.
+# The two DOS machines the DOS tests run on; sourced by tests/dos/case_host.sh
+# and bench/run-dos-benchmarks.
 #
-#   build_dos_helpers DIR        assembles the child programs of
-#                                tests/dos/helpers into DIR (upper-case 8.3
-#                                .COM names), unless they are there already
 #   dosbox_run DRIVE BATCH SECS [CONF]
 #                                runs DOSBox headless with the folder DRIVE
 #                                as C: and calls C:\BATCH from its autoexec;
@@ -40,17 +38,6 @@ DOS_TESTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 FREEDOS_DIR=${FREEDOS_DIR:-$(realpath -m "$DOS_TESTS_DIR/../../../shared/dos/freedos")}
 FREEDOS_FILES=(KERNEL.SYS COMMAND.COM boot.asm magic.mac)
 MBR_BIN=${MBR_BIN:-/usr/lib/syslinux/mbr/mbr.bin}
-
-build_dos_helpers() {
-  local dir=$1 source name
-  mkdir -p "$dir"
-  for source in "$DOS_TESTS_DIR"/helpers/*.asm; do
-    name=$(basename "$source" .asm | tr '[:lower:]' '[:upper:]')
-    if [ ! -f "$dir/$name.COM" ] || [ "$source" -nt "$dir/$name.COM" ]; then
-      nasm -f bin -i "$DOS_TESTS_DIR/helpers/" -o "$dir/$name.COM" "$source" || return 1
-    fi
-  done
-}
 
 dosbox_run() {
   local drive=$1 batch=$2 secs=$3 extra=${4:-} conf status

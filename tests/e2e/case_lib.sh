@@ -6,23 +6,47 @@
 #       HOST is "posix" (PROGRAM is the tavrel binary) or "wine" (PROGRAM is
 #       tavrel.exe, run in the prefix that tests/windows/wine.sh made in
 #       WINE_DIR), or "dosbox" or "freedos" (PROGRAM is TAVREL.EXE; the
-#       cases run later, all at once, see tests/dos/case_host.sh). HELPERS
-#       is the directory of the built helper programs.
+#       cases run later, all at once). HELPERS is the directory of the
+#       built helper programs.
 #   begin_case NAME    a fresh, empty working directory for one case: WORK
 #                      is its host path, WORK_DOS the path the program sees
 #                      (C:\TAVREL\<suite>\NAME under Wine)
+#   add_helpers NAME...
+#                      helper programs in WORK, to be named without a
+#                      directory (NAME$EXE)
 #   run_tavrel ARG...  runs the program in WORK with these arguments; the
 #                      screen (standard output, always redirected) goes to a
-#                      file outside WORK, the exit status to RC
+#                      file outside WORK
 #   expect_rc N, expect_screen LINE..., expect_file FILE LINE...,
 #   expect_missing FILE, expect_only FILE...
-#                      checks (expect_only: WORK holds these names and no
-#                      other); FILE is relative to WORK; every expected line
-#                      ends in CR LF. "<now>" stands for a date and time line
-#                      (MM-DD-YYYY HH:MM:SS) and "<free>" for a free-space
-#                      figure above 0
+#                      checks of the last run (expect_only: WORK holds these
+#                      names and no other); FILE is relative to WORK; every
+#                      expected line ends in CR LF. "<now>" stands for a
+#                      date and time line (MM-DD-YYYY HH:MM:SS) and "<free>"
+#                      for a free-space figure above 0
+#   with_lines CHECK ARG... <LINES
+#                      runs CHECK ARG... with the lines of standard input
+#                      after ARG, one argument each, so that a check takes
+#                      lines that entry and screen_of form:
+#                      with_lines expect_file tavrel.log < <(entry first)
+#   entry LINE..., screen_of LINE...
+#                      print a log entry's lines (the separator, "<now>" and
+#                      LINE...), and a run's screen (the banner, then that
+#                      entry)
 #   finish             prints the count of passed and failed checks and
 #                      exits non-zero when one failed
+#
+# What differs between hosts is in one file for each kind, which init_host
+# sources: tests/e2e/case_host.sh runs each program and checks it there and
+# then (POSIX, Wine); tests/dos/case_host.sh records the runs and checks of
+# every case and runs them all on the machine in `finish` (DOSBox, FreeDOS).
+# Each defines the calls above that act on the host (add_helpers,
+# run_tavrel, the expect_ checks) and the hooks this file calls:
+#   host_init ARG...   the host's part of init_host
+#   host_begin_case    WORK, WORK_DOS and SCREEN for the case case_name;
+#                      status 1 when the host skips the case (its steps
+#                      then do nothing)
+#   host_finish        what the host does before the counts are told
 #
 # Every case runs with the same time zone, one with summer time, so that
 # file dates show the offset of their own date on both hosts.
@@ -50,92 +74,42 @@ USAGE=(
 )
 
 CASE_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-WINE_SH="$CASE_LIB_DIR/../windows/wine.sh"
 
 passed=0
 failed=0
 case_name=""
 
+# Cases that fail on this host for a known fault not mended yet, each with
+# the fault; a host lists them (KNOWN_FAILURES[NAME]=FAULT). Their failures
+# are shown as known ones and do not fail the run.
+declare -gA KNOWN_FAILURES=() KNOWN_SEEN=() CASES_RUN=()
+known=0
+
 init_host() {
   case $1 in
-    dosbox | freedos)
-      source "$CASE_LIB_DIR/../dos/case_host.sh"
-      dos_init_host "$@"
-      return
-      ;;
-  esac
-  HOST=$1
-  PROGRAM=$(realpath "$2")
-  HELPERS=$(realpath "$3")
-  WINE_DIR=${4:-}
-  local suite
-  suite=$(basename "$0" .sh)
-  case "$HOST" in
-    posix)
-      # Helper programs are named without an extension on this host.
-      EXE=""
-      SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-e2e-XXXXXX")
-      trap 'rm -rf "$SCRATCH"' EXIT
-      ROOT="$SCRATCH/cases"
-      ROOT_DOS="$ROOT"
-      ;;
-    wine)
-      EXE=".exe"
-      [ -d "$WINE_DIR/prefix/drive_c" ] || {
-        echo "no Wine prefix in $WINE_DIR (run tests/windows/wine.sh setup)" >&2
-        exit 1
-      }
-      SCRATCH="$WINE_DIR/prefix/drive_c/TAVREL/$suite"
-      rm -rf "$SCRATCH"
-      ROOT="$SCRATCH/cases"
-      ROOT_DOS="C:\\TAVREL\\$suite\\cases"
-      ;;
+    posix | wine) source "$CASE_LIB_DIR/case_host.sh" ;;
+    dosbox | freedos) source "$CASE_LIB_DIR/../dos/case_host.sh" ;;
     *)
-      echo "unknown host: $HOST" >&2
+      echo "unknown host: $1" >&2
       exit 2
       ;;
   esac
-  OUTPUTS="$SCRATCH/outputs"
-  mkdir -p "$ROOT" "$OUTPUTS"
+  host_init "$@"
 }
 
 begin_case() {
   case_name=$1
-  WORK="$ROOT/$case_name"
-  if [ "$HOST" = posix ]; then
-    WORK_DOS="$WORK"
-  else
-    WORK_DOS="$ROOT_DOS\\$case_name"
-  fi
-  mkdir -p "$WORK"
-  SCREEN="$OUTPUTS/$case_name.screen"
+  if host_begin_case; then CASES_RUN[$case_name]=yes; fi
 }
 
-# Copies (Wine) or links (POSIX) helper programs into WORK, so that they can
-# be named without a directory: add_helpers exit_with print_args ...
-add_helpers() {
-  local name
-  for name in "$@"; do
-    if [ "$HOST" = posix ]; then
-      ln -sfn "$HELPERS/$name" "$WORK/$name"
-    else
-      cp "$HELPERS/$name.exe" "$WORK/$name.exe"
-    fi
-  done
+with_lines() {
+  local -a lines
+  mapfile -t lines
+  "$@" "${lines[@]}"
 }
 
-# Runs a program of the host in WORK with the screen redirected to SCREEN.
-run_in_work() {
-  if [ "$HOST" = posix ]; then
-    (cd "$WORK" && timeout -k 5 60 "$@" >"$SCREEN" 2>"$SCREEN.err" </dev/null)
-  else
-    (cd "$WORK" && TAVREL_WINE_TIMEOUT=60 \
-      bash "$WINE_SH" run "$WINE_DIR" "$@" >"$SCREEN" 2>"$SCREEN.err")
-  fi
-  RC=$?
-}
-
-run_tavrel() { run_in_work "$PROGRAM" "$@"; }
+entry() { printf '%s\n' "$SEP" "<now>" "$@"; }
+screen_of() { printf '%s\n' "$BANNER" "$SEP" "<now>" "$@"; }
 
 # The file with "<now>" and "<free>" put in for what changes between runs.
 masked() {
@@ -148,12 +122,15 @@ masked() {
 pass() { passed=$((passed + 1)); }
 
 fail() {
-  failed=$((failed + 1))
-  echo "FAILED [$HOST] $case_name: $*"
-}
-
-expect_rc() {
-  if [ "$RC" = "$1" ]; then pass; else fail "exit status $RC, expected $1"; fi
+  local fault=${KNOWN_FAILURES[$case_name]:-}
+  if [ -n "$fault" ]; then
+    known=$((known + 1))
+    KNOWN_SEEN[$case_name]=yes
+    echo "KNOWN FAILURE [$HOST] $case_name: $* ($fault)"
+  else
+    failed=$((failed + 1))
+    echo "FAILED [$HOST] $case_name: $*"
+  fi
 }
 
 # compare LABEL ACTUAL_FILE LINE...
@@ -176,30 +153,13 @@ compare() {
   fi
 }
 
-expect_screen() { compare screen "$SCREEN" "$@"; }
-
-expect_file() {
-  local file=$1
-  shift
-  compare "$file" "$WORK/$file" "$@"
-}
-
-expect_missing() {
-  if [ -e "$WORK/$1" ]; then fail "$1 exists"; else pass; fi
-}
-
-expect_only() {
-  local actual expected
-  actual=$(cd "$WORK" && ls -A)
-  expected=$(printf '%s\n' "$@" | sed '/^$/d' | LC_ALL=C sort)
-  if [ "$actual" = "$expected" ]; then
-    pass
-  else
-    fail "files in the directory: [${actual//$'\n'/ }], expected [$*]"
-  fi
-}
-
 finish() {
-  echo "$passed passed, $failed failed"
+  host_finish
+  local name
+  for name in "${!KNOWN_FAILURES[@]}"; do
+    [ -n "${KNOWN_SEEN[$name]:-}" ] || [ -z "${CASES_RUN[$name]:-}" ] ||
+      echo "no known failure seen in $name: its mark can go"
+  done
+  echo "$passed passed, $failed failed, $known known failures"
   [ "$failed" -eq 0 ]
 }

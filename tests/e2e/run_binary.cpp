@@ -16,11 +16,6 @@ std::string HelperPath(const std::string& name) {
   return std::string(TAVREL_HELPERS_DIR) + "/" + name;
 }
 
-std::string BannerLine() {
-  return "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
-         "developers.\r\n";
-}
-
 RunOptions InDirectory(const std::string& directory) {
   RunOptions options;
   options.working_directory = directory;

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// BannerLine(), the line the program shows first.
+#include "testing/banner.hpp"
+
 namespace tavrel {
 
 enum class StdoutKind {
@@ -49,8 +52,5 @@ RunResult RunBinary(const std::string& program,
 // The built tavrel and the directory of the helper programs.
 std::string TavrelBinary();
 std::string HelperPath(const std::string& name);
-
-// The banner line the program shows first.
-std::string BannerLine();
 
 }  // namespace tavrel

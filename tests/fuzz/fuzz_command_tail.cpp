@@ -19,15 +19,14 @@
 
 #include "app/program_run.hpp"
 #include "support/blanks.hpp"
+#include "testing/banner.hpp"
 #include "testing/fake_kernel.hpp"
 #include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {
 
-constexpr std::string_view kBanner =
-    "TAVREL 1.0 - logs batch-file runs. Free software by the TAVREL "
-    "developers.\r\n";
+const std::string kBanner = BannerLine();
 constexpr std::string_view kExitLine = "ERRORLEVEL set on exit is: ";
 
 void Check(bool condition) {

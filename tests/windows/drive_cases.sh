@@ -14,9 +14,6 @@ mkdir -p "$SCRATCH/bin"
 cp "$PROGRAM" "$HELPERS"/*.exe "$SCRATCH/bin/"
 BIN_DOS="C:\\TAVREL\\drive_cases\\bin"
 
-entry() { printf '%s\n' "$SEP" "<now>" "$@"; }
-lines() { mapfile -t LINES; }
-
 # Drive D: holds only what the case puts there.
 empty_drive_d() { find "$DRIVE_D" -mindepth 1 -delete; }
 
@@ -38,13 +35,13 @@ run_batch() {
 begin_case free_space
 run_tavrel /A:D /a:d /A:Q /A:C /A
 expect_rc 0
-lines < <(entry "/A:D /a:d /A:Q /A:C /A" \
-  "Disk space : <free>  bytes available on drive D" \
-  "Disk space : <free>  bytes available on drive d" \
-  "Disk space : 0  bytes available on drive Q" \
-  "Disk space : <free>  bytes available on drive C" \
-  "Disk space : <free>  bytes available on drive ")
-expect_file tavrel.log "${LINES[@]}"
+with_lines expect_file tavrel.log < <(
+  entry "/A:D /a:d /A:Q /A:C /A" \
+    "Disk space : <free>  bytes available on drive D" \
+    "Disk space : <free>  bytes available on drive d" \
+    "Disk space : 0  bytes available on drive Q" \
+    "Disk space : <free>  bytes available on drive C" \
+    "Disk space : <free>  bytes available on drive ")
 
 begin_case listing_on_other_drives
 empty_drive_d
@@ -53,14 +50,14 @@ printf 'report' >"$DRIVE_D/REPORT.TXT"
 touch -d "1991-06-14 23:05:00" "$DRIVE_D/REPORT.TXT"
 run_tavrel '/D:D:\*.*' '/d:d:\report.txt' '/D:Q:\*.*' '/D:D:\LOGS'
 expect_rc 0
-lines < <(entry '/D:D:\*.* /d:d:\report.txt /D:Q:\*.* /D:D:\LOGS' \
-  'Files matching :D:\*.*' \
-  "REPORT.TXT          6 06-14-91 11:05p" \
-  'Files matching :d:\report.txt' \
-  "REPORT.TXT          6 06-14-91 11:05p" \
-  'Files matching :Q:\*.*' \
-  'Files matching :D:\LOGS')
-expect_file tavrel.log "${LINES[@]}"
+with_lines expect_file tavrel.log < <(
+  entry '/D:D:\*.* /d:d:\report.txt /D:Q:\*.* /D:D:\LOGS' \
+    'Files matching :D:\*.*' \
+    "REPORT.TXT          6 06-14-91 11:05p" \
+    'Files matching :d:\report.txt' \
+    "REPORT.TXT          6 06-14-91 11:05p" \
+    'Files matching :Q:\*.*' \
+    'Files matching :D:\LOGS')
 
 begin_case log_on_another_drive
 empty_drive_d
@@ -69,11 +66,11 @@ run_tavrel '/O:D:\LOGS\RUN.LOG' moved
 run_tavrel '/O:D:\NOSUCH\RUN.LOG' no directory
 run_tavrel '/O:Q:\RUN.LOG' no drive
 expect_rc 0
-lines < <(entry '/O:D:\LOGS\RUN.LOG moved')
-compare 'D:\LOGS\RUN.LOG' "$DRIVE_D/LOGS/RUN.LOG" "${LINES[@]}"
-lines < <(entry '/O:D:\NOSUCH\RUN.LOG no directory'
+with_lines compare 'D:\LOGS\RUN.LOG' "$DRIVE_D/LOGS/RUN.LOG" < <(
+  entry '/O:D:\LOGS\RUN.LOG moved')
+with_lines expect_file tavrel.log < <(
+  entry '/O:D:\NOSUCH\RUN.LOG no directory'
   entry '/O:Q:\RUN.LOG no drive')
-expect_file tavrel.log "${LINES[@]}"
 
 # The log-file location asks whether drive D: exists by selecting it and
 # selecting C: again; afterwards both drives are where they were: D: in
@@ -92,18 +89,18 @@ run_batch run.bat "@echo off" \
   "> screen1.out $BIN_DOS\\tavrel.exe /O:D:\\LOGS\\RUN.LOG /D:D:*.TXT /D:*.TXT" \
   'D:' \
   "> C:screen2.out $BIN_DOS\\tavrel.exe /O:HERE.LOG /D:C:*.TXT /D:*.TXT"
-lines < <(entry '/O:D:\LOGS\RUN.LOG /D:D:*.TXT /D:*.TXT' \
-  "Files matching :D:*.TXT" \
-  "A.TXT               1 06-14-91 11:05p" \
-  "Files matching :*.TXT" \
-  "W.TXT               1 06-14-91 11:05p")
-compare 'D:\LOGS\RUN.LOG' "$DRIVE_D/LOGS/RUN.LOG" "${LINES[@]}"
-lines < <(entry '/O:HERE.LOG /D:C:*.TXT /D:*.TXT' \
-  "Files matching :C:*.TXT" \
-  "W.TXT               1 06-14-91 11:05p" \
-  "Files matching :*.TXT" \
-  "A.TXT               1 06-14-91 11:05p")
-compare 'D:\LOGS\HERE.LOG' "$DRIVE_D/LOGS/HERE.LOG" "${LINES[@]}"
+with_lines compare 'D:\LOGS\RUN.LOG' "$DRIVE_D/LOGS/RUN.LOG" < <(
+  entry '/O:D:\LOGS\RUN.LOG /D:D:*.TXT /D:*.TXT' \
+    "Files matching :D:*.TXT" \
+    "A.TXT               1 06-14-91 11:05p" \
+    "Files matching :*.TXT" \
+    "W.TXT               1 06-14-91 11:05p")
+with_lines compare 'D:\LOGS\HERE.LOG' "$DRIVE_D/LOGS/HERE.LOG" < <(
+  entry '/O:HERE.LOG /D:C:*.TXT /D:*.TXT' \
+    "Files matching :C:*.TXT" \
+    "W.TXT               1 06-14-91 11:05p" \
+    "Files matching :*.TXT" \
+    "A.TXT               1 06-14-91 11:05p")
 expect_missing tavrel.log
 
 begin_case errorlevel_in_a_batch_file
@@ -135,16 +132,16 @@ run_tavrel /R:crash.exe
 expect_rc 255
 run_tavrel /N:exit_with.exe 4294967295
 expect_rc 0
-lines < <(entry "/R:exit_with.exe 256" "Execute File :exit_with.exe 256" \
-  "Returned from File :exit_with.exe 256 with ERRORCODE  256 " \
-  "ERRORLEVEL set on exit is:  255 "
+with_lines expect_file tavrel.log < <(
+  entry "/R:exit_with.exe 256" "Execute File :exit_with.exe 256" \
+    "Returned from File :exit_with.exe 256 with ERRORCODE  256 " \
+    "ERRORLEVEL set on exit is:  255 "
   entry "/R:crash.exe" "Execute File :crash.exe" \
-  "Returned from File :crash.exe with ERRORCODE  3221225477 " \
-  "ERRORLEVEL set on exit is:  255 "
+    "Returned from File :crash.exe with ERRORCODE  3221225477 " \
+    "ERRORLEVEL set on exit is:  255 "
   entry "/N:exit_with.exe 4294967295" \
-  "Execute File :exit_with.exe 4294967295" \
-  "Returned from File :exit_with.exe 4294967295 with ERRORCODE  4294967295 ")
-expect_file tavrel.log "${LINES[@]}"
+    "Execute File :exit_with.exe 4294967295" \
+    "Returned from File :exit_with.exe 4294967295 with ERRORCODE  4294967295 ")
 
 # The program file is named exactly: no default extension, no command
 # interpreter for a batch file.
@@ -157,16 +154,16 @@ run_tavrel /R:job.bat
 expect_rc 11
 run_tavrel '/R:C:\NODIR\x.exe'
 expect_rc 3
-lines < <(entry "/R:exit_with 1" "Execute File :exit_with 1" \
-  "Returned from File :exit_with 1 with ERRORCODE -254 " \
-  "ERRORLEVEL set on exit is: -254 "
+with_lines expect_file tavrel.log < <(
+  entry "/R:exit_with 1" "Execute File :exit_with 1" \
+    "Returned from File :exit_with 1 with ERRORCODE -254 " \
+    "ERRORLEVEL set on exit is: -254 "
   entry "/R:job.bat" "Execute File :job.bat" \
-  "Returned from File :job.bat with ERRORCODE -245 " \
-  "ERRORLEVEL set on exit is: -245 "
+    "Returned from File :job.bat with ERRORCODE -245 " \
+    "ERRORLEVEL set on exit is: -245 "
   entry '/R:C:\NODIR\x.exe' 'Execute File :C:\NODIR\x.exe' \
-  'Returned from File :C:\NODIR\x.exe with ERRORCODE -253 ' \
-  "ERRORLEVEL set on exit is: -253 ")
-expect_file tavrel.log "${LINES[@]}"
+    'Returned from File :C:\NODIR\x.exe with ERRORCODE -253 ' \
+    "ERRORLEVEL set on exit is: -253 ")
 expect_missing ran.txt
 
 # The command tail is the command line as typed, and the child gets the
@@ -175,10 +172,10 @@ begin_case command_line_as_typed
 run_batch typed.bat "@echo off" \
   "> screen.txt $BIN_DOS\\tavrel.exe  Typed   \"two  blanks\" /N:$BIN_DOS\\show_command_line.exe  a  \"b c\" \\\"q\\"
 command="$BIN_DOS\\show_command_line.exe  a  \"b c\" \\\"q\\"
-lines < <(printf '%s\n' "$BANNER"
+with_lines expect_file screen.txt < <(
+  printf '%s\n' "$BANNER"
   entry "Typed   \"two  blanks\" /N:$command" "Execute File :$command" \
-  "$command" "Returned from File :$command with ERRORCODE  0 ")
-expect_file screen.txt "${LINES[@]}"
+    "$command" "Returned from File :$command with ERRORCODE  0 ")
 
 # The command line as typed: a quoted span that is never closed runs to the
 # end, so nothing after its opening quote is a switch; after the span is
@@ -187,9 +184,9 @@ begin_case typed_quotes_hold_no_switches
 run_batch quotes.bat "@echo off" \
   "> screen1.txt $BIN_DOS\\tavrel.exe note \"unclosed /E:7 /O:other.log" \
   "> screen2.txt $BIN_DOS\\tavrel.exe \"a \\\" /E:8\" /E:9"
-lines < <(entry 'note "unclosed /E:7 /O:other.log'
+with_lines expect_file tavrel.log < <(
+  entry 'note "unclosed /E:7 /O:other.log'
   entry '"a \" /E:8" /E:9' "ERRORLEVEL set on exit is:  9 ")
-expect_file tavrel.log "${LINES[@]}"
 expect_missing other.log
 
 # Another process holds the log's lock (far past its end, where every run
@@ -202,9 +199,9 @@ printf 'old\r\n' >"$WORK/tavrel.log"
 run_in_work "$WORK/hold_log_lock.exe" tavrel.log took.txt \
   "$BIN_DOS\\tavrel.exe" Locked /E:7
 expect_rc 7
-lines < <(printf '%s\n' old
+with_lines expect_file tavrel.log < <(
+  printf '%s\n' old
   entry "Locked /E:7" "ERRORLEVEL set on exit is:  7 ")
-expect_file tavrel.log "${LINES[@]}"
 took=$(cat "$WORK/took.txt" 2>/dev/null || echo 0)
 if [ "$took" -ge 3000 ] && [ "$took" -lt 6000 ]; then
   pass
@@ -228,32 +225,32 @@ for file in "$DRIVE_D/l.txt" "$DRIVE_D/one/ł.txt" "$DRIVE_D/two/日本.txt"; do
 done
 LC_ALL=C.UTF-8 run_tavrel '/R:D:\ł.exe' 6
 expect_rc 2
-lines < <(entry '/R:D:\?.exe 6' 'Execute File :D:\?.exe 6' \
-  'Returned from File :D:\?.exe 6 with ERRORCODE -254 ' \
-  'ERRORLEVEL set on exit is: -254 ')
-expect_file tavrel.log "${LINES[@]}"
+with_lines expect_file tavrel.log < <(
+  entry '/R:D:\?.exe 6' 'Execute File :D:\?.exe 6' \
+    'Returned from File :D:\?.exe 6 with ERRORCODE -254 ' \
+    'ERRORLEVEL set on exit is: -254 ')
 rm -f "$WORK/tavrel.log"
 LC_ALL=C.UTF-8 run_tavrel x '/O:D:\ł.log' '/D:D:\ł.txt' '/D:D:\one\*.*' \
   '/D:D:\two\*.*'
 expect_rc 0
-lines < <(entry 'x /O:D:\?.log /D:D:\?.txt /D:D:\one\*.* /D:D:\two\*.*' \
-  'Files matching :D:\?.txt' \
-  'Files matching :D:\one\*.*' \
-  '?.txt               0 06-14-91 11:05p' \
-  'Files matching :D:\two\*.*' \
-  '??.txt              0 06-14-91 11:05p')
-expect_file tavrel.log "${LINES[@]}"
+with_lines expect_file tavrel.log < <(
+  entry 'x /O:D:\?.log /D:D:\?.txt /D:D:\one\*.* /D:D:\two\*.*' \
+    'Files matching :D:\?.txt' \
+    'Files matching :D:\one\*.*' \
+    '?.txt               0 06-14-91 11:05p' \
+    'Files matching :D:\two\*.*' \
+    '??.txt              0 06-14-91 11:05p')
 if [ -e "$DRIVE_D/l.log" ]; then fail "the look-alike l.log was written"; else pass; fi
 compare stderr "$SCREEN.err" \
   'tavrel: /O:D:\?.log refused (path not found): this entry goes to tavrel.log'
 rm -f "$WORK/tavrel.log"
 LC_ALL=C.UTF-8 run_tavrel '/N:D:\show.exe' 'ł.txt' '日本' x
 expect_rc 0
-lines < <(printf '%s\n' "$BANNER"
+with_lines expect_screen < <(
+  printf '%s\n' "$BANNER"
   entry '/N:D:\show.exe ?.txt ?? x' 'Execute File :D:\show.exe ?.txt ?? x' \
-  'D:\show.exe ł.txt 日本 x' \
-  'Returned from File :D:\show.exe ?.txt ?? x with ERRORCODE  0 ')
-expect_screen "${LINES[@]}"
+    'D:\show.exe ł.txt 日本 x' \
+    'Returned from File :D:\show.exe ?.txt ?? x with ERRORCODE  0 ')
 
 # The standard-error line when the entry cannot reach the log, and none
 # when it does.
