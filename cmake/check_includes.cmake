@@ -7,9 +7,12 @@ cmake_minimum_required(VERSION 3.25)
 #
 #   cmake -DSOURCE_DIR=top [-DTABLE=file] -P check_includes.cmake
 #
-# A row names a folder under src/ or one file; a file takes the row of its
-# own name, else of its folder. A file may always include its own folder.
-# Unit tests (*_test.cpp) take the row of testing/.
+# The build's include roots (cmake/include_roots.cmake) already refuse a
+# project header from a folder the row does not name in every source the
+# build compiles; this check also sees what no compiler refuses: system
+# headers in portable rows, the includes of headers (compiled in their
+# includers' rows), a folder seen through its parent's link, the sources of
+# another host, and files without a row. The rules: cmake/layer_table.cmake.
 #
 # It also fails when a file includes a header of the kernel's roles that it
 # does not use: a header of src/kernel/ that declares a role (a class of pure
@@ -27,46 +30,11 @@ set(portable_headers
   algorithm array bit cstddef cstdint cstring functional initializer_list
   limits memory new optional string string_view type_traits utility vector)
 
-# The rows, "| `src/FOLDER` | `a` `b` ... | portable or any |", in the
-# section under the heading below.
-set(heading "### Which folder may include which")
-file(READ ${TABLE} text)
-string(FIND "${text}" "${heading}" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "${TABLE}: no section \"${heading}\"")
-endif()
-string(SUBSTRING "${text}" ${at} -1 text)
-string(REGEX REPLACE "\n## .*" "" text "${text}")
-string(REGEX MATCHALL "\n\\| `src/[^\n]*" lines "${text}")
-list(TRANSFORM lines STRIP)
-set(rows "")
-foreach(line ${lines})
-  string(REGEX MATCH "^\\| `src/([^`]+)` \\|([^|]*)\\|([^|]*)\\|" row "${line}")
-  if(NOT row)
-    message(FATAL_ERROR "${TABLE}: a row not of the form "
-      "| `src/folder` | `folder` ... | portable or any |:\n${line}")
-  endif()
-  set(key ${CMAKE_MATCH_1})
-  set(targets_text "${CMAKE_MATCH_2}")
-  string(STRIP "${CMAKE_MATCH_3}" headers)
-  if(NOT headers MATCHES "^(portable|any)$")
-    message(FATAL_ERROR "${TABLE}: the last column of ${key} is "
-      "\"${headers}\", not portable or any")
-  endif()
-  string(REGEX MATCHALL "`[^`]+`" targets "${targets_text}")
-  list(TRANSFORM targets REPLACE "`" "")
-  string(MAKE_C_IDENTIFIER "${key}" id)
-  set(targets_${id} ${targets})
-  set(headers_${id} ${headers})
-  list(APPEND rows ${key})
-endforeach()
-if(NOT rows)
-  message(FATAL_ERROR "${TABLE}: no layer table (rows that start \"| `src/\")")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/layer_table.cmake)
+tavrel_read_layer_table(${TABLE})
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src
   ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.hpp ${SOURCE_DIR}/src/*.S)
-
 # The headers of roles, each with a pattern of what using it names: the
 # types it declares at namespace level, and the calls of its roles.
 set(identifier "[A-Za-z0-9_]")
@@ -111,30 +79,22 @@ foreach(header ${kernel_headers})
   list(APPEND used_headers ${header})
 endforeach()
 
+
 set(failures "")
 foreach(source ${sources})
-  get_filename_component(folder ${source} DIRECTORY)
-  if(source MATCHES "_test\\.cpp$")
-    set(key testing)
-  elseif(source IN_LIST rows)
-    set(key ${source})
-  elseif(folder IN_LIST rows)
-    set(key ${folder})
-  else()
+  tavrel_layer_row(key ${source})
+  if(NOT key)
+    get_filename_component(folder ${source} DIRECTORY)
     string(APPEND failures "src/${source}: no row for src/${folder}\n")
     continue()
   endif()
   string(MAKE_C_IDENTIFIER "${key}" id)
-  set(allowed ${targets_${id}} ${folder})
-  if(key STREQUAL "testing")
-    # A unit test sits beside its source and uses the fixtures of testing/.
-    list(APPEND allowed testing)
-  endif()
+  tavrel_layer_allowed(allowed ${source})
   file(STRINGS ${SOURCE_DIR}/src/${source} includes
     REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${includes})
     if(line MATCHES "<([^>]+)>")
-      if(headers_${id} STREQUAL "portable"
+      if(TAVREL_LAYER_HEADERS_${id} STREQUAL "portable"
           AND NOT CMAKE_MATCH_1 IN_LIST portable_headers)
         string(APPEND failures "src/${source}: <${CMAKE_MATCH_1}>\n")
       endif()

@@ -11,20 +11,9 @@ set(CMAKE_ASM_COMPILER g++)
 # Nothing can be linked without the project's own start-up code.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# -fno-pie: Debian's g++ makes position-independent code by default.
-# -mregparm=3: arguments in registers, smaller calls; the assembly entry
-# points say regparm(0) where they take arguments on the stack.
-# -fno-inline-functions-called-once: with link-time optimisation nearly
-# every function is called once, and inlining them all into their callers
-# (main above all) made the program some 770 bytes larger.
-set(TAVREL_DOS_FLAGS
-  "-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti"
-  "-fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie -msoft-float"
-  "-mregparm=3 -mpreferred-stack-boundary=2 -fno-stack-protector"
-  "-fno-threadsafe-statics -ffunction-sections -fdata-sections"
-  "-fno-inline-functions-called-once")
-list(JOIN TAVREL_DOS_FLAGS " " TAVREL_DOS_FLAGS)
-set(CMAKE_CXX_FLAGS_INIT "${TAVREL_DOS_FLAGS}")
+# The code model's flags: cmake/dos_flags.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/dos_flags.cmake)
+list(JOIN TAVREL_DOS_CXX_FLAGS " " CMAKE_CXX_FLAGS_INIT)
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-m16 -nostdlib -static -no-pie -Wl,--gc-sections -Wl,-m,elf_i386")

@@ -22,7 +22,7 @@ set(TAVREL_DOS_RUNTIME_SOURCES
   ${TAVREL_DOS_RUNTIME_DIR}/tick_clock.cpp
   ${TAVREL_DOS_RUNTIME_DIR}/runtime.cpp)
 add_library(tavrel_dos_runtime STATIC ${TAVREL_DOS_RUNTIME_SOURCES})
-target_include_directories(tavrel_dos_runtime PUBLIC src)
+target_link_libraries(tavrel_dos_runtime PRIVATE tavrel_warnings)
 # The C functions must not be turned back into calls of themselves.
 set_source_files_properties(${TAVREL_DOS_RUNTIME_DIR}/libc.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
@@ -31,19 +31,19 @@ set_source_files_properties(${TAVREL_DOS_RUNTIME_DIR}/libc.cpp PROPERTIES
 # optimisation sees them (below).
 add_library(tavrel_dos_library_errors STATIC
   ${TAVREL_DOS_RUNTIME_DIR}/library_errors.cpp)
-target_include_directories(tavrel_dos_library_errors PUBLIC src)
+target_link_libraries(tavrel_dos_library_errors PRIVATE tavrel_warnings)
 
 tavrel_folder_sources(TAVREL_INT21_SOURCES platform/dos)
 add_library(tavrel_int21 STATIC ${TAVREL_INT21_SOURCES})
-target_include_directories(tavrel_int21 PUBLIC src)
+target_link_libraries(tavrel_int21 PRIVATE tavrel_warnings)
 
 add_executable(tavrel_dos src/app/main_dos.cpp)
 set_target_properties(tavrel_dos PROPERTIES OUTPUT_NAME tavrel SUFFIX .elf
   LINK_DEPENDS ${TAVREL_DOS_LINKER_SCRIPT})
 # The runtime goes last and whole, so that what the core and the library
 # headers call (memcpy, operator new, the division helpers) is found.
-target_link_libraries(tavrel_dos PRIVATE tavrel_core tavrel_int21
-  tavrel_dos_library_errors
+target_link_libraries(tavrel_dos PRIVATE tavrel_warnings tavrel_core
+  tavrel_int21 tavrel_dos_library_errors
   -Wl,--whole-archive tavrel_dos_runtime -Wl,--no-whole-archive)
 target_link_options(tavrel_dos PRIVATE
   -T ${TAVREL_DOS_LINKER_SCRIPT} -Wl,-Map=${CMAKE_BINARY_DIR}/tavrel.map
@@ -77,14 +77,14 @@ add_custom_command(TARGET tavrel_dos POST_BUILD
 # run on have none.
 if(TAVREL_TESTS)
   add_library(tavrel_dos_runtime_old_cpu STATIC ${TAVREL_DOS_RUNTIME_SOURCES})
-  target_include_directories(tavrel_dos_runtime_old_cpu PUBLIC src)
+  target_link_libraries(tavrel_dos_runtime_old_cpu PRIVATE tavrel_warnings)
   target_compile_definitions(tavrel_dos_runtime_old_cpu PRIVATE
     TAVREL_FORCE_OLD_CPU)
   add_executable(tavrel_dos_old_cpu src/app/main_dos.cpp)
   set_target_properties(tavrel_dos_old_cpu PROPERTIES OUTPUT_NAME oldcpu
     SUFFIX .elf LINK_DEPENDS ${TAVREL_DOS_LINKER_SCRIPT})
-  target_link_libraries(tavrel_dos_old_cpu PRIVATE tavrel_core tavrel_int21
-    tavrel_dos_library_errors
+  target_link_libraries(tavrel_dos_old_cpu PRIVATE tavrel_warnings tavrel_core
+    tavrel_int21 tavrel_dos_library_errors
     -Wl,--whole-archive tavrel_dos_runtime_old_cpu -Wl,--no-whole-archive)
   target_link_options(tavrel_dos_old_cpu PRIVATE
     -T ${TAVREL_DOS_LINKER_SCRIPT} -Wl,--no-warn-rwx-segments

@@ -7,7 +7,7 @@ if(TAVREL_FUZZ)
   endif()
   foreach(name fuzz_command_tail fuzz_parse_number fuzz_argument_text)
     add_executable(${name} tests/fuzz/${name}.cpp)
-    target_include_directories(${name} PRIVATE src)
+    target_link_libraries(${name} PRIVATE tavrel_warnings tavrel_sanitizers)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -1,10 +1,13 @@
 # Installation and the Debian package.
 #
-# `cmake --install` puts the stripped tavrel in bin/ and its manual page in
-# share/man/man1/, nothing else. The files only a Debian package has (its
-# copyright and changelog in share/doc/tavrel/, gzip-compressed as Debian
-# ships them, and the lintian overrides) are the component "debian", which
-# only `cpack --preset deb` installs; the .deb holds both.
+# `cmake --install` puts tavrel in bin/ and its manual page in
+# share/man/man1/, nothing else: the program as built, unless the install is
+# asked to strip it (`cmake --install --strip`; the package, by
+# CPACK_STRIP_FILES), so that its symbols can go into a debug package. The
+# files only a Debian package has (its copyright and changelog in
+# share/doc/tavrel/, gzip-compressed as Debian ships them, and the lintian
+# overrides) are the component "debian", which only `cpack --preset deb`
+# installs; the .deb holds both.
 include(GNUInstallDirs)
 # Folders made by the install are 755 whatever the umask of the one who
 # builds, so that the package is the same and its folders are readable.
@@ -13,12 +16,15 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
   OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Stripped: the symbols and the compiler's notes (.comment, .note) are of
-# no use to anyone running the installed program.
-install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all
-  --remove-section=.comment --remove-section=.note
-  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavrel\"
-  COMMAND_ERROR_IS_FATAL ANY)")
+# A stripped install also drops the compiler's notes (.comment, .note), as
+# Debian's dh_strip does: like the symbols, of no use to anyone running the
+# installed program.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\"
+    --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavrel\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 
 # The licence in Debian's machine-readable copyright format, the release
 # history, and (for the static program) the reason it is static, where

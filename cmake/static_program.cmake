@@ -42,7 +42,7 @@ if(NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ
     # The program's own exception entry points, in place of the library's
     # (see the file).
     target_sources(tavrel PRIVATE
-      ${CMAKE_SOURCE_DIR}/src/platform/linux/throwless_runtime.cpp)
+      ${CMAKE_SOURCE_DIR}/src/platform/linux/static/throwless_runtime.cpp)
   else()
     target_link_options(tavrel PRIVATE -static-libstdc++ -static-libgcc
       -Wl,--as-needed)

@@ -4,8 +4,8 @@
 
 tavrel_folder_sources(TAVREL_WIN32_SOURCES platform/win32)
 add_library(tavrel_win32 STATIC ${TAVREL_WIN32_SOURCES})
-target_link_libraries(tavrel_win32 PUBLIC tavrel_host_common)
-target_compile_options(tavrel_win32 PRIVATE -fno-exceptions -fno-rtti)
+target_link_libraries(tavrel_win32 PUBLIC tavrel_host_common
+  PRIVATE tavrel_warnings tavrel_no_exceptions)
 
 # Static console programs that need nothing but the system's own DLLs.
 set(TAVREL_WIN32_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
@@ -14,7 +14,7 @@ set(TAVREL_WIN32_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
 # resource.
 enable_language(RC)
 add_executable(tavrel src/app/main_win32.cpp src/app/main_win32.rc)
-target_link_libraries(tavrel PRIVATE tavrel_core tavrel_win32)
+target_link_libraries(tavrel PRIVATE tavrel_core tavrel_win32 tavrel_warnings)
 target_link_options(tavrel PRIVATE ${TAVREL_WIN32_LINK_OPTIONS})
 include(cmake/windows_package.cmake)
 
@@ -22,23 +22,23 @@ if(TAVREL_TESTS)
   enable_testing()
 
   # GoogleTest from Debian's sources, built with the cross compiler and with
-  # its own warning flags rather than this project's.
+  # its own warning flags rather than this project's; its warnings are not
+  # this project's errors.
   set(TAVREL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
     "GoogleTest sources to cross-build the Windows tests with")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  get_directory_property(tavrel_compile_options COMPILE_OPTIONS)
-  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
-  add_subdirectory(${TAVREL_GOOGLETEST_SOURCE}
-    ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  set_directory_properties(PROPERTIES COMPILE_OPTIONS
-    "${tavrel_compile_options}")
+  block(SCOPE_FOR VARIABLES)
+    set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
+    add_subdirectory(${TAVREL_GOOGLETEST_SOURCE}
+      ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  endblock()
 
-  # The fake machine and fixtures; the POSIX temporary directory is replaced
-  # by the Windows one.
-  tavrel_folder_sources(TAVREL_FAKE_SOURCES testing)
-  list(FILTER TAVREL_FAKE_SOURCES EXCLUDE REGEX "/temp_dir\\.cpp$")
+  # The fake machine and fixtures, with the Windows host's temporary
+  # directory.
+  tavrel_folder_sources(TAVREL_FAKE_SOURCES testing testing/win32)
   add_library(tavrel_fake STATIC ${TAVREL_FAKE_SOURCES})
-  target_link_libraries(tavrel_fake PUBLIC tavrel_core tavrel_host_common)
+  target_link_libraries(tavrel_fake PUBLIC tavrel_core tavrel_host_common
+    PRIVATE tavrel_warnings)
 
   # Every unit test but those of the Linux backend.
   tavrel_folder_tests(TAVREL_UNIT_TESTS ${TAVREL_PORTABLE_TEST_FOLDERS}
@@ -46,7 +46,7 @@ if(TAVREL_TESTS)
   add_executable(tavrel_tests ${TAVREL_UNIT_TESTS})
   target_link_libraries(tavrel_tests PRIVATE
     tavrel_fake tavrel_core tavrel_win32 tavrel_dos_portable
-    GTest::gtest_main GTest::gmock)
+    GTest::gtest_main GTest::gmock tavrel_warnings)
   target_link_options(tavrel_tests PRIVATE ${TAVREL_WIN32_LINK_OPTIONS})
   # Tests name only the fields they set in designated initializers.
   target_compile_options(tavrel_tests PRIVATE -Wno-missing-field-initializers)
@@ -57,6 +57,7 @@ if(TAVREL_TESTS)
   foreach(source ${TAVREL_WIN32_HELPER_SOURCES})
     get_filename_component(name ${source} NAME_WE)
     add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE tavrel_warnings)
     target_link_options(${name} PRIVATE ${TAVREL_WIN32_LINK_OPTIONS})
     set_target_properties(${name} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/helpers)

@@ -38,14 +38,14 @@ file(READ ${tavrel_windows_dir}/NOTICES.TXT notices)
 tavrel_write_dos_text(${tavrel_windows_texts}/LICENSE.TXT
   "${licence}${notices}")
 
-# A component of its own: only what a Windows user takes.
+# A component of its own: only what a Windows user takes. The program is
+# stripped of its debug sections when the install is asked to strip
+# (`cmake --install --strip`; the zip, by CPACK_STRIP_FILES). strip writes a
+# new time into the PE header: the release's, by SOURCE_DATE_EPOCH, set
+# before the program is installed.
+install(CODE "set(ENV{SOURCE_DATE_EPOCH} ${TAVREL_SOURCE_DATE_EPOCH})"
+  COMPONENT windows)
 install(TARGETS tavrel RUNTIME DESTINATION . COMPONENT windows)
-# Stripped of its debug sections; strip writes a new time into the PE
-# header, the release's with SOURCE_DATE_EPOCH.
-install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env
-  SOURCE_DATE_EPOCH=${TAVREL_SOURCE_DATE_EPOCH} \"${CMAKE_STRIP}\" --strip-all
-  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/tavrel.exe\"
-  COMMAND_ERROR_IS_FATAL ANY)" COMPONENT windows)
 install(FILES ${tavrel_windows_texts}/README.TXT
   ${tavrel_windows_texts}/LICENSE.TXT DESTINATION . COMPONENT windows)
 
@@ -53,6 +53,7 @@ set(CPACK_PACKAGE_NAME tavrel)
 set(CPACK_PACKAGE_VENDOR "The TAVREL developers")
 set(CPACK_PACKAGE_FILE_NAME tavrel-${PROJECT_VERSION}-win64)
 set(CPACK_GENERATOR ZIP)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL windows)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
