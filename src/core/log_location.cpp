@@ -81,7 +81,7 @@ WordParts ParseLocationText(LogLocation& location, std::string_view text,
   WordParts parts;
   // A drive is named by a letter and a ":" at the start. Another ":" is
   // part of a name where names may hold one.
-  parts.names_drive = text.size() >= 2 && text[1] == ':';
+  parts.names_drive = StartsWithDrive(text);
   if (parts.names_drive) location.Drive.assign(1, text[0]);
   parts.names_file = !NamesNoFile(text, parts.names_drive ? 2 : 0, limits);
   // The file name: everything after the last separator, or after the drive.

@@ -12,13 +12,6 @@ namespace {
 constexpr std::uint8_t kDirectorySearch =
     kAttrDirectory | kAttrHidden | kAttrReadOnly;
 
-// The entries a directory holds for itself and its parent. Only these are
-// left out: on a host where a leading "." merely hides a name, a hidden
-// directory is still a directory.
-bool IsSelfOrParent(std::string_view name) {
-  return name == "." || name == "..";
-}
-
 }  // namespace
 
 std::uint8_t FoldedDriveCode(std::string_view drive_text) {
@@ -26,20 +19,18 @@ std::uint8_t FoldedDriveCode(std::string_view drive_text) {
 }
 
 std::uint8_t DriveNumberOf(std::string_view drive_text) {
-  if (drive_text.empty()) return 0;
-  return static_cast<std::uint8_t>(FoldedDriveCode(drive_text) - 64);
+  return drive_text.empty() ? 0 : DriveNumberOfLetter(drive_text.front());
 }
 
 std::uint16_t GetCurrentDrive(ServiceLayer& services) {
-  return static_cast<std::uint16_t>(services.drives.CurrentDriveIndex() + 65);
+  return static_cast<std::uint16_t>('A' + services.drives.CurrentDriveIndex());
 }
 
 bool DriveExists(ServiceLayer& services, std::string_view drive_text) {
   Drives& drives = services.drives;
   const std::uint8_t remembered = drives.CurrentDriveIndex();
   if (drive_text.empty()) return false;
-  const auto wanted =
-      static_cast<std::uint8_t>(FoldedDriveCode(drive_text) - 65);
+  const std::uint8_t wanted = DriveIndexOfLetter(drive_text.front());
   // Selecting a drive reads no disk; the system keeps the current drive
   // when it does not accept the number, so reading it back tells.
   drives.SelectDrive(wanted);
