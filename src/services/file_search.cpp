@@ -1,7 +1,6 @@
 #include "services/file_search.hpp"
 
-#include <optional>
-
+#include "kernel/dos_date.hpp"
 #include "support/format_number.hpp"
 #include "support/line_text.hpp"
 
@@ -81,22 +80,20 @@ void AppendMatchEntry(const SearchRecord& record, std::string& out) {
   out += size;
 
   out.push_back(' ');
-  const unsigned year =
-      record.host_year ? *record.host_year : 1980u + (record.date >> 9);
-  AppendTwoDigits(out, (record.date >> 5) & 0x0F);
+  const DateTime stamp = EntryDateTime(record);
+  AppendTwoDigits(out, stamp.month);
   out.push_back('-');
-  AppendTwoDigits(out, record.date & 0x1F);
+  AppendTwoDigits(out, stamp.day);
   out.push_back('-');
-  AppendTwoDigits(out, year % 100);
+  AppendTwoDigits(out, stamp.year % 100);
 
   out.push_back(' ');
-  const unsigned hour = record.time >> 11;
-  unsigned clock_hour = hour >= 12 ? hour - 12 : hour;
+  unsigned clock_hour = stamp.hour >= 12 ? stamp.hour - 12u : stamp.hour;
   if (clock_hour == 0) clock_hour = 12;
   AppendTwoDigits(out, clock_hour);
   out.push_back(':');
-  AppendTwoDigits(out, (record.time >> 5) & 0x3F);
-  out.push_back(hour >= 12 ? 'p' : 'a');
+  AppendTwoDigits(out, stamp.minute);
+  out.push_back(stamp.hour >= 12 ? 'p' : 'a');
 }
 
 }  // namespace tavrel

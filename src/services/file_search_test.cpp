@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/dos_date.hpp"
 #include "services/match_list.hpp"
 #include "services/service_layer.hpp"
 #include "testing/block_lines.hpp"
