@@ -10,38 +10,16 @@ namespace {
 constexpr std::size_t kNameColumns = 13;
 constexpr std::size_t kSizeColumns = 8;
 
-// Runs one guarded search for the files that match `spec`, handing each
-// entry found to `take` until it answers false. The first failure of the
-// search, or a critical error, ends it; false after a critical error.
-template <typename Take>
-bool SearchFiles(ServiceLayer& services, std::string_view spec, bool count_only,
-                 Take take) {
-  ServiceGuard guard(services);
-  if (!ToPathText(services, spec)) return true;
-  DirectorySearch& search = services.search;
-  SearchRecord& record = services.SearchRecord;
-  record.count_only = count_only;
-  std::optional<DosError> result = guard.GuardedDosCall([&] {
-    return search.FindFirst(services.PathBuffer, kFileSearchAttributes, record);
-  });
-  while (result == DosError::kNone && take(record)) {
-    result = guard.GuardedDosCall([&] { return search.FindNext(record); });
-  }
-  // The record keeps the last entry found; a host kernel's open directory
-  // is let go now rather than at the next search.
-  record.state.reset();
-  return result.has_value();
-}
-
 }  // namespace
 
 std::uint32_t CountMatches(ServiceLayer& services, std::string_view spec) {
   std::uint32_t count = 0;
   const bool finished =
-      SearchFiles(services, spec, true, [&count](const SearchRecord&) {
-        ++count;
-        return true;
-      });
+      ForEachEntry(services, spec, kFileSearchAttributes, /*count_only=*/true,
+                   [&count](const SearchRecord&) {
+                     ++count;
+                     return true;
+                   });
   // A search a critical error broke off counts nothing: a count of what
   // it saw before would promise entries the listing cannot show.
   return finished ? count : 0;
@@ -49,7 +27,7 @@ std::uint32_t CountMatches(ServiceLayer& services, std::string_view spec) {
 
 void ListMatches(ServiceLayer& services, MatchList& list) {
   std::string entry;
-  SearchFiles(services, list.Spec(), false, [&](const SearchRecord& record) {
+  auto write_next = [&](const SearchRecord& record) {
     const std::uint32_t slot = list.WrittenCount() + 1;
     // Past the last slot (the directory grew since the count) nothing is
     // written.
@@ -59,13 +37,9 @@ void ListMatches(ServiceLayer& services, MatchList& list) {
     entry.clear();
     AppendMatchEntry(record, entry);
     return list.WriteNext(entry);
-  });
-}
-
-std::string NumberToText(std::int64_t value) {
-  std::string text;
-  AppendDecimal(text, value);
-  return text;
+  };
+  ForEachEntry(services, list.Spec(), kFileSearchAttributes,
+               /*count_only=*/false, write_next);
 }
 
 void AppendMatchEntry(const SearchRecord& record, std::string& out) {
@@ -75,7 +49,8 @@ void AppendMatchEntry(const SearchRecord& record, std::string& out) {
   out.append(
       record.name.size() < kNameColumns ? kNameColumns - record.name.size() : 1,
       ' ');
-  const std::string size = NumberToText(record.size);
+  std::string size;
+  AppendDecimal(size, record.size);
   if (size.size() < kSizeColumns) out.append(kSizeColumns - size.size(), ' ');
   out += size;
 
