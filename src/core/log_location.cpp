@@ -144,10 +144,9 @@ void ParseLogLocation(RunContext& run, int index) {
   LogLocation& location = run.state.LogLocation;
   // Each word stands on its own: nothing of an earlier /O word carries over.
   location = LogLocation();
-  const std::string_view word = run.state.ArgumentList.Word(index);
-  if (word.size() <= 3) return;
-  const WordParts parts =
-      ParseLocationText(location, word.substr(3), run.kernel.limits);
+  const std::string_view text = SwitchText(run.state.ArgumentList.Word(index));
+  if (text.empty()) return;
+  const WordParts parts = ParseLocationText(location, text, run.kernel.limits);
   CheckLocation(run.services, location, parts);
 }
 
@@ -167,7 +166,7 @@ void ApplyLogLocation(RunContext& run) {
     const LogLocation& location = run.state.LogLocation;
     if (location.DriveOk && location.DirOk != 0) {
       ComposeLogFileName(location, run.state.LogFileName);
-    } else if (run.state.ArgumentList.Word(index).size() > 3) {
+    } else if (!SwitchText(run.state.ArgumentList.Word(index)).empty()) {
       // A word that names a place which does not check out: the user is
       // told where the entry goes instead. ("/O" and "/O:" name nothing.)
       LogTrouble trouble;
