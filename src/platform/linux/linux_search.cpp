@@ -73,10 +73,10 @@ class LinuxSearch : public SearchState {
 std::optional<DateTime> LocalTimeOf(time_t modified) {
   struct tm local {};
   if (::localtime_r(&modified, &local) == nullptr) return std::nullopt;
+  // A leap second (60) stays: the time word holds it, as 30.
   DateTime moment = DateTimeOf(local);
   // The listing shows the year's last two digits; a year that does not
   // fit 16 bits (far from any real file) is pinned to the nearest end.
-  // A leap second (60) still fits the time word, as 30.
   const int year = local.tm_year + 1900;
   moment.year = static_cast<std::uint16_t>(
       year < 0 ? 0 : (year > 0xFFFF ? 0xFFFF : year));
@@ -90,8 +90,9 @@ EntryOutcome DescribeEntry(const LinuxSearch& search, const dirent& entry,
                            SearchRecord& record) {
   const char* name = entry.d_name;
   const std::string_view name_view(name);
-  if (search.is_root() && IsSelfOrParent(name_view))
+  if (search.is_root() && IsSelfOrParent(name_view)) {
     return EntryOutcome::kSkipped;
+  }
   // The name first: it costs no system call, and most entries of a large
   // directory fail it.
   if (!MatchesWildcard(search.pattern(), name_view)) {

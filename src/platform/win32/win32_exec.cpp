@@ -63,8 +63,9 @@ bool IsBatchFileName(std::string_view program_name) {
   const std::size_t dot = program_name.find_last_of(".\\/:");
   if (dot == std::string_view::npos || program_name[dot] != '.') return false;
   std::string extension;
-  for (char c : program_name.substr(dot + 1))
+  for (char c : program_name.substr(dot + 1)) {
     extension.push_back(AsciiUpper(c));
+  }
   return extension == "BAT" || extension == "CMD";
 }
 
