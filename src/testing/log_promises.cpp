@@ -118,7 +118,7 @@ std::string BrokenPromise(const PromiseCheck& check, const RunOutcome& plain,
   }
   if (!check.screen_hit &&
       !SameLines(SplitLines(run.screen), SplitLines(plain.screen))) {
-    return "the screen lacks lines";
+    return "the screen is not the one without the fault";
   }
   const AddedLines added =
       ReadAddedLines(check.old_log, check.end_unseen, run.log);

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -399,11 +400,18 @@ int linux_runs = 0;
 
 class Totals : public ::testing::Environment {
  public:
+  void SetUp() override { start_ = std::chrono::steady_clock::now(); }
   void TearDown() override {
+    const std::chrono::duration<double> took =
+        std::chrono::steady_clock::now() - start_;
     std::printf(
-        "fault table: %d runs in all (fake machine %d, Linux kernel %d)\n",
-        fake_runs + linux_runs, fake_runs, linux_runs);
+        "fault table: %d runs in all (fake machine %d, Linux kernel %d) in "
+        "%.1f s\n",
+        fake_runs + linux_runs, fake_runs, linux_runs, took.count());
   }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
 };
 ::testing::Environment* const totals =
     ::testing::AddGlobalTestEnvironment(new Totals);
