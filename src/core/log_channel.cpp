@@ -311,17 +311,29 @@ void LogChannel::WriteBlock(const std::string_view* line) {
     return;
   }
   const BlockStart start = StartBlock(lock);
-  const Written written = WriteBlockBytes(start.line_break ? "\r\n" : "", line);
+  // A critical error on the way (the lock, the look at the end) is a disk
+  // that fails: the block is not written. One in the write counts as a
+  // write cut short, whatever it answered (an ignored error leaves it
+  // looking whole).
+  Written written;
+  if (!guard_layer_.critical_error_signal) {
+    written = WriteBlockBytes(start.line_break ? "\r\n" : "", line);
+  }
+  if (guard_layer_.critical_error_signal) {
+    written.complete = false;
+    written.error = DosError::kFailOnCriticalError;
+  }
   if (written.complete) {
     Move(Event::kBlockWritten);
   } else {
-    TakeBack(start.begin, written.bytes);
+    // What a pipe or a device took, or a file whose end moved on, stays:
+    // the entry has begun in the log.
+    if (!TakeBack(start.begin, written.bytes)) Move(Event::kBlockWritten);
     LoseEntry(written.error);
   }
   if (lock == LockAnswer::kHeld) {
     locks_.UnlockRange(handle_, kLogLockOffset, kLogLockLength);
   }
-  if (guard_layer_.critical_error_signal) Move(Event::kBlockLost);
 }
 
 LogChannel::BlockStart LogChannel::StartBlock(LockAnswer lock) {
@@ -346,14 +358,13 @@ LogChannel::BlockStart LogChannel::StartBlock(LockAnswer lock) {
   return start;
 }
 
-void LogChannel::TakeBack(std::optional<std::uint64_t> begin,
+bool LogChannel::TakeBack(std::optional<std::uint64_t> begin,
                           std::size_t bytes) {
-  if (!begin || bytes == 0) return;
+  if (!begin || bytes == 0) return bytes == 0;
   const DosResult<std::uint64_t> end =
       files_.Seek(handle_, 0, SeekOrigin::kEnd);
-  if (end.ok() && end.value == *begin + bytes) {
-    files_.Truncate(handle_, *begin);
-  }
+  return end.ok() && end.value == *begin + bytes &&
+         files_.Truncate(handle_, *begin) == DosError::kNone;
 }
 
 LogChannel::Written LogChannel::WriteBlockBytes(std::string_view prefix,

@@ -99,8 +99,9 @@ class LogChannel {
   //                that cannot be read); nothing of the entry written yet
   //   kEntryBegun  open; a block of the entry is in the log
   //   kFailed      open, but taking nothing more: a block was cut short,
-  //                met a critical error, or could not go without the lock
-  //                (the screen still shows every line)
+  //                met a critical error before or in its write, or could
+  //                not go without the lock; the user was told (the screen
+  //                still shows every line)
   //
   //   from         event          when                            to
   //   kClosed      kOpened        OpenLog: a file it can read     kOpen
@@ -108,11 +109,13 @@ class LogChannel {
   //                               file it may write but not read
   //   kClosed      -              OpenLog fails                   kClosed
   //   kOpen        kEndLookedAt   the first block, before writing kEndSeen
-  //   kEndSeen,    kBlockWritten  a block written whole           kEntryBegun
-  //   kEntryBegun
+  //   kEndSeen,    kBlockWritten  a block written whole, or the   kEntryBegun
+  //   kEntryBegun                 part of one cut short that
+  //                               stays (a pipe, a device)
   //   kOpen,       kBlockLost     a block cut short or met by a   kFailed
-  //   kEndSeen,                   critical error; the lock held
-  //   kEntryBegun                 past the bound on a share
+  //   kEndSeen,                   critical error up to its write;
+  //   kEntryBegun                 the lock held past the bound on
+  //                               a share
   //   any but      kClosed        CloseLog                        kClosed
   //   kClosed
   //
@@ -240,8 +243,9 @@ class LogChannel {
   Written WriteBlockBytes(std::string_view prefix,
                           const std::string_view* line);
   // Cuts a block of which the disk took only `bytes` back to `begin`,
-  // but only when the file ends where the write left it.
-  void TakeBack(std::optional<std::uint64_t> begin, std::size_t bytes);
+  // but only when the file ends where the write left it; false when
+  // bytes stay (a pipe, a device, a file another wrote to meanwhile).
+  bool TakeBack(std::optional<std::uint64_t> begin, std::size_t bytes);
 
   Files& files_;
   Locks& locks_;
