@@ -151,10 +151,13 @@ class Int21Kernel final : public AllRoles {
   CriticalErrorVector BeginOwnAnswer();
   bool EndOwnAnswer(CriticalErrorVector saved);
   // Before a child starts (int21_exec.cpp): kFailOnCriticalError when the
-  // program file's drive met a critical error, kBadFormat for an existing
-  // file that is no .COM or .EXE (DOS would run it as machine code), else
-  // kNone, leaving other refusals to the loader.
+  // program file's drive met a critical error, kFileNotFound for a name
+  // that is missing or names a device, kBadFormat for an existing file
+  // that is no .COM or .EXE (DOS would run it as machine code), else kNone,
+  // leaving other refusals to the loader.
   DosError CheckProgramFile(const DosPath& name);
+  // True when `name` opens as a device (its handle's information word).
+  bool NamesDevice(std::string_view name);
 
   // The largest block DOS could give now, in paragraphs.
   static std::uint32_t LargestFreeParagraphs();
