@@ -10,8 +10,13 @@
 extern "C" {
 void TavrelInt23Entry();
 void TavrelInt24Entry();
-// Set by the Ctrl-C entry (start.S); never cleared: the run ends on it.
+// Set by the Ctrl-C entry (swap.S, in the resident part, so that a Ctrl-C
+// on the way back from a child is noted too); never cleared: the run ends
+// on it.
 extern volatile std::uint8_t tavrel_break_requested;
+// The critical-error vector the resident part found in force as a child
+// ended (TavrelTakeVectors): the caller's, which DOS put back.
+extern tavrel::dos::FarPointer tavrel_child_int24;
 }
 
 namespace tavrel {
@@ -103,10 +108,12 @@ void Int21Kernel::BeforeChild(std::string_view program_name) {
 }
 
 void Int21Kernel::AfterChild() {
-  dos::SetInterruptVector(kBreakVector, OwnEntry(&TavrelInt23Entry));
-  if (handler_installed_) {
-    dos::SetInterruptVector(kCriticalErrorVector, OwnEntry(&TavrelInt24Entry));
-  }
+  // The resident part put the run's Ctrl-C entry in force again as the
+  // child ended, and its own critical-error entry, which stays only for the
+  // way back: the vector the run had before the child comes back now.
+  dos::SetInterruptVector(
+      kCriticalErrorVector,
+      handler_installed_ ? OwnEntry(&TavrelInt24Entry) : tavrel_child_int24);
 }
 
 void Int21Kernel::RestoreMachine() {
