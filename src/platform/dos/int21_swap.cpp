@@ -37,7 +37,7 @@ extern char tavrel_swap_log[128];
 extern std::uint16_t tavrel_swap_open;
 extern std::uint8_t tavrel_swap_log_drive;
 extern std::uint8_t tavrel_swap_owner;
-extern char tavrel_swap_line[190];
+extern char tavrel_swap_line[176];
 extern std::uint16_t tavrel_swap_line_length;
 extern char tavrel_swap_block[14];
 }

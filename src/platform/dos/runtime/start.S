@@ -132,9 +132,10 @@ TavrelInt24Entry:
 
 // uint32_t TavrelExec(const char* name, void* parameter_block): load and
 // execute (4B00h). Gives AX, with bit 16 set when DOS refused. Keeps every
-// register and SS:SP itself, which DOS 2 does not. Right after the child,
-// before any DOS call, the run's own Ctrl-C and critical-error entries are
-// put in force again (TavrelTakeVectors, swap.S).
+// register and SS:SP itself, which DOS 2 does not. The caller's Ctrl-C and
+// critical-error vectors are put in force just before the load, and right
+// after the child, before any DOS call, the run's own again
+// (TavrelGiveVectors, TavrelTakeVectors: swap.S).
         .globl  TavrelExec
 TavrelExec:
         pushl   %ebp
@@ -147,6 +148,7 @@ TavrelExec:
         movl    28(%esp), %ebx
         mov     %ss, %cs:exec_ss
         mov     %esp, %cs:exec_esp
+        call    TavrelGiveVectors
         mov     $0x4B00, %ax
         int     $0x21
         cli

@@ -15,10 +15,12 @@
 //
 // The run's Ctrl-C entry and flag live here too, and the entry that
 // answers a critical error from the child's end until the run's own is
-// back: DOS puts the caller's vectors back from the child's PSP as the
-// child ends, and TavrelTakeVectors writes these straight into the vector
-// table before any DOS call, so that no Ctrl-C or critical error in the
-// way back reaches the caller's handlers while the image is out.
+// back. The caller's vectors are written into the vector table just before
+// 4B00h (TavrelGiveVectors), so that the child inherits them; DOS puts
+// them back from the child's PSP as the child ends, and TavrelTakeVectors
+// writes the run's own in their place before any DOS call, so that no
+// Ctrl-C or critical error on the way there or back reaches the caller's
+// handlers while the image is out.
         .code16
         .section .text.resident, "awx"
 
@@ -42,11 +44,34 @@ resident_int24:
         xor     %al, %al
 1:      iret
 
+// Called just before 4B00h: the caller's Ctrl-C and critical-error vectors
+// in force, so that the child inherits them (tavrel_caller_int23 and
+// tavrel_caller_int24; a zero critical-error vector: the caller's is in
+// force already). Each vector is one 32-bit store, which no interrupt sees
+// half done. Keeps every register and the flags.
+        .globl  TavrelGiveVectors
+TavrelGiveVectors:
+        pushf
+        push    %es
+        pushl   %eax
+        xor     %ax, %ax
+        mov     %ax, %es
+        movl    %cs:tavrel_caller_int23, %eax
+        movl    %eax, %es:0x8C
+        movl    %cs:tavrel_caller_int24, %eax
+        test    %eax, %eax
+        jz      1f
+        movl    %eax, %es:0x90
+1:      popl    %eax
+        pop     %es
+        popf
+        ret
+
 // Called right after 4B00h returns, before any DOS call: the run's Ctrl-C
-// entry and the critical-error entry above in force, written into the
-// vector table; the critical-error vector found there (the caller's, which
-// DOS put back from the child's PSP) is kept in tavrel_child_int24 for the
-// C++ side to put back. Keeps every register and the flags.
+// entry and the critical-error entry above in force; the critical-error
+// vector found there (the caller's, which DOS put back from the child's
+// PSP) is kept in tavrel_child_int24 for the C++ side to put back. Keeps
+// every register and the flags.
         .globl  TavrelTakeVectors
 TavrelTakeVectors:
         pushf
@@ -54,13 +79,14 @@ TavrelTakeVectors:
         pushl   %eax
         xor     %ax, %ax
         mov     %ax, %es
-        cli
         movl    %es:0x90, %eax
         movl    %eax, %cs:tavrel_child_int24
-        movw    $TavrelInt23Entry, %es:0x8C
-        mov     %cs, %es:0x8E
-        movw    $resident_int24, %es:0x90
-        mov     %cs, %es:0x92
+        mov     %cs, %ax
+        shl     $16, %eax
+        mov     $TavrelInt23Entry, %ax
+        movl    %eax, %es:0x8C
+        mov     $resident_int24, %ax
+        movl    %eax, %es:0x90
         popl    %eax
         pop     %es
         popf
@@ -116,6 +142,7 @@ TavrelSwapExec:
         int     $0x21
         mov     $tavrel_swap_name, %dx
         mov     $tavrel_swap_block, %bx
+        call    TavrelGiveVectors
         mov     $0x4B00, %ax
         int     $0x21
         mov     %ax, %cs:swap_result
@@ -535,6 +562,7 @@ TavrelXmsCall:
         .globl  tavrel_swap_line, tavrel_swap_line_length, tavrel_swap_log
         .globl  tavrel_swap_ems_frame, tavrel_swap_ems_pages
         .globl  tavrel_swap_open, tavrel_swap_log_drive, tavrel_swap_owner
+        .globl  tavrel_caller_int23, tavrel_caller_int24
         .globl  tavrel_child_int24, tavrel_break_requested
 tavrel_swap_xms_entry:          .skip 4
 tavrel_swap_ems_frame:          .skip 2
@@ -555,6 +583,8 @@ move_from_handle: .skip 2
 move_from_offset: .skip 4
 move_to_handle: .skip 2
 move_to_offset: .skip 4
+tavrel_caller_int23: .skip 4
+tavrel_caller_int24: .skip 4
 tavrel_child_int24: .skip 4
 log_end:        .skip 4
 tavrel_swap_block:  .skip 14
@@ -570,7 +600,7 @@ tavrel_swap_tail:   .skip 82
 tavrel_swap_log:    .skip 128   // the longest name function 60h gives
         .balign 2
 line_break:         .skip 2     // CR LF before an unfinished line
-tavrel_swap_line:   .skip 190   // "Returned from File :", 144, the code
+tavrel_swap_line:   .skip 176   // the start a 126-byte tail allows, the code
         .balign 2
 resident_stack:     .skip 256
 resident_stack_top:
