@@ -72,20 +72,20 @@ DosError Int21Kernel::CheckProgramFile(const DosPath& name) {
   in.dx = Offset(name.text());
   const CriticalErrorVector saved = BeginOwnAnswer();
   const Registers attributes = Int21(in);
+  // A device (NUL, CON, PRN ...) is no program: the loader would wait on
+  // it or run what it reads. DOS answers its attributes as those of a
+  // missing file, and "file not found" is the start's answer for both. Any
+  // other refusal (a redirector may answer "invalid function") is left to
+  // the loader to answer, once the name's handle shows it is no device; so
+  // is a directory.
   DosError refusal = DosError::kNone;
   if (attributes.carry) {
-    // A device (NUL, CON, PRN ...) is no program: the loader would wait on
-    // it or run what it reads. Its attributes are refused as those of a
-    // missing file, and that is the start's answer for both; any other
-    // refusal (a redirector may answer "invalid function") leaves the
-    // loader to answer, once the name's handle shows it is no device.
     if (static_cast<DosError>(attributes.ax) == DosError::kFileNotFound ||
         NamesDevice(name.text())) {
       refusal = DosError::kFileNotFound;
     }
   } else if ((attributes.cx & kAttrDirectory) == 0 &&
              !IsProgramName(name.text())) {
-    // A directory gets the loader's answer.
     refusal = DosError::kBadFormat;
   }
   if (EndOwnAnswer(saved)) return DosError::kFailOnCriticalError;

@@ -6,7 +6,7 @@
 // Nothing past the last heap block in use is needed while the child runs.
 // With an XMS driver, everything past the resident part goes to XMS, else
 // with an expanded memory manager to EMS, and the block is cut to the
-// resident part (2,176 bytes with the PSP); without either, or when they
+// resident part (2,208 bytes with the PSP); without either, or when they
 // refuse, the block is cut just past the heap's last block in use. After the
 // child the block grows again (4Ah) and the image comes back in place, or
 // into a block elsewhere when a child that stayed resident holds its place.

@@ -227,10 +227,13 @@ move_elsewhere:
         mov     %ax, %ds
         lret
 
-// This process was ended while its image was out: the memory given back,
-// then on to the terminate address DOS would have gone to.
+// This process was ended while its image was out: the memory and the
+// drive claim kept through the child given back, then on to the terminate
+// address DOS would have gone to.
 terminated:
         call    free_swap
+        mov     %cs:tavrel_swap_owner, %bl
+        call    set_owner
         ljmp    *%cs:saved_int22
 
 // Gives the XMS block or the EMS pages back.
@@ -328,6 +331,7 @@ lost:   call    free_swap
         jc      owners_back
 2:      mov     %ax, %bx
         call    find_end
+        jc      close
         call    write_bytes
         jnc     close
         call    cut_at_log_end
@@ -367,19 +371,22 @@ set_owner:
 // The log's end as the run's first look at it finds it, for handle BX:
 // log_end where the next byte goes (a Ctrl-Z tail cut off there), and
 // the line to write in DX and CX, with a CR LF in front when the last
-// line is unfinished. A device, or an end that cannot be read, is written
-// after its last byte as it is. Leaves the file position at log_end.
+// line is unfinished; the file position at log_end. A device is written
+// as it is, and a file whose end cannot be read after its last byte. CF
+// set when not even the end can be found: nothing may be written then,
+// at the start of the file.
 find_end:
+        movb    $0x0A, tavrel_swap_tail
         mov     $0x4400, %ax
         int     $0x21
-        jc      at_end
+        jc      6f
         test    $0x80, %dl
-        jnz     at_end
+        jnz     4f
         mov     $0x4202, %ax
         xor     %cx, %cx
         xor     %dx, %dx
         int     $0x21
-        jc      at_end
+        jc      6f
         mov     %ax, log_end
         mov     %dx, log_end+2
         // Back over the Ctrl-Z bytes, one read each; the byte read goes
@@ -418,12 +425,16 @@ find_end:
         movw    $0x0A0D, line_break
         sub     $2, %dx
         add     $2, %cx
-5:      ret
+5:      clc
+        ret
+6:      stc
+        ret
 at_end: movb    $0x0A, tavrel_swap_tail
         mov     $0x4202, %ax
         xor     %cx, %cx
         xor     %dx, %dx
         int     $0x21
+        jc      6b
         mov     %ax, log_end
         mov     %dx, log_end+2
         jmp     4b
