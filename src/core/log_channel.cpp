@@ -66,11 +66,17 @@ void LogChannel::Move(Event event) {
       state_ = State::kOpen;
       break;
     case Event::kOpenedAsIs:
-    case Event::kEndLookedAt:
       state_ = State::kEndSeen;
+      break;
+    case Event::kEndLookedAt:
+      state_ =
+          state_ == State::kReopened ? State::kEntryBegun : State::kEndSeen;
       break;
     case Event::kBlockWritten:
       state_ = State::kEntryBegun;
+      break;
+    case Event::kChildEnded:
+      state_ = State::kReopened;
       break;
     case Event::kBlockLost:
       state_ = State::kFailed;
@@ -113,6 +119,7 @@ void LogChannel::OpenLog(std::string_view name) {
   pipe_ = pipe;
   // Runs that share a pipe keep apart by the lock as on a file.
   lock_ = opened.device ? LockPolicy::kNone : LockPolicy::kLocked;
+  readable_ = opened.readable;
   Move(opened.readable ? Event::kOpened : Event::kOpenedAsIs);
 }
 
@@ -159,8 +166,8 @@ void LogChannel::ReportTrouble(LogTrouble::Kind kind, DosError reason,
 }
 
 void LogChannel::LoseEntry(DosError reason, bool appends_not_atomic) {
-  ReportTrouble(state_ == State::kEntryBegun ? LogTrouble::Kind::kRestNotWritten
-                                             : LogTrouble::Kind::kNotWritten,
+  ReportTrouble(entry_begun() ? LogTrouble::Kind::kRestNotWritten
+                              : LogTrouble::Kind::kNotWritten,
                 reason, appends_not_atomic);
   Move(Event::kBlockLost);
 }
@@ -338,10 +345,11 @@ void LogChannel::WriteBlock(const std::string_view* line) {
 
 LogChannel::BlockStart LogChannel::StartBlock(LockAnswer lock) {
   BlockStart start;
-  if (state_ == State::kOpen) {
+  if (state_ == State::kOpen || state_ == State::kReopened) {
     Move(Event::kEndLookedAt);
-    start = PrepareEnd(lock == LockAnswer::kHeld ||
-                       lock == LockAnswer::kUnsupported);
+    // The Ctrl-Z bytes are cut under the lock, or where the system has
+    // none (its answer now, or at an earlier block).
+    start = PrepareEnd(lock == LockAnswer::kHeld || lock_ == LockPolicy::kNone);
   }
   // Where this write begins, so a write cut short can be taken back. Under
   // the lock no other run appends meanwhile. Without it (no locks on this
@@ -391,6 +399,12 @@ void LogChannel::Flush() {
   if (pending_.empty()) return;
   if (writable()) WriteBlock(nullptr);
   pending_.Clear();
+}
+
+void LogChannel::ChildEnded() {
+  if (reopened_after_child_ && readable_ && state_ == State::kEntryBegun) {
+    Move(Event::kChildEnded);
+  }
 }
 
 void LogChannel::LinesAdded() {

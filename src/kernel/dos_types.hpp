@@ -183,6 +183,10 @@ struct KernelLimits {
   // A control character (codes 1 to 31) may be part of a name; where it may
   // not, a path that holds one names no file.
   bool control_characters_in_names = false;
+  // The log is closed while a child runs and opened again after it (DOS,
+  // where without SHARE each open keeps its own end of the file), so the
+  // channel looks at its end again after a child.
+  bool log_reopened_after_child = false;
   // The most bytes of memory blocks (AllocateBlock) held at once: what can
   // grow with the disk's contents, such as a listing, gets no more.
   std::size_t memory_budget = kNoLimit;
