@@ -10,8 +10,8 @@
 ; - the command tail from the PSP (at most 126 bytes, up to a CR), its
 ;   leading blanks and tabs dropped, its control characters but the tab
 ;   shown as "?"; the switch scan: a tail that holds a "/" may hold a
-;   switch, which is no plain run (exit code 1 after the banner); a tail of
-;   blanks alone has no words and shows the usage text;
+;   switch, which is no plain run (exit code 1 after the banner), and so is
+;   a tail of blanks alone, which has no words (TAVREL shows its usage);
 ; - TAVREL.LOG opened for reading and writing (made anew when missing, for
 ;   writing alone when it may not be read), a device found by its handle's
 ;   information word;
@@ -38,91 +38,130 @@
 %define VERSION "1.0"
 %endif
 
+; Two decimal digits of AL (below 100) at DI, then the byte %1.
+%macro two 1
+        aam
+        xchg al, ah
+        add ax, '00'
+        stosw
+        mov al, %1
+        stosb
+%endmacro
+
+; One write of CX bytes from DX to standard output.
+%macro show 0
+        mov ah, 40h
+        mov bx, 1
+        int 21h
+%endmacro
+
+; Ends the run (after the lines logged so far) when Ctrl-C was pressed.
+%macro stop_if_asked 0
+        cmp byte [break_flag], 0
+        jne stop
+%endmacro
+
 start:
-        ; The run's own vectors.
+        ; The run's own vectors, one 32-bit store each.
         xor ax, ax
         mov es, ax
-        mov word [es:23h * 4], int23
-        mov [es:23h * 4 + 2], cs
-        mov word [es:24h * 4], int24
-        mov [es:24h * 4 + 2], cs
+        mov ax, cs
+        shl eax, 16
+        mov ax, int23
+        mov [es:23h * 4], eax
+        mov ax, int24
+        mov [es:24h * 4], eax
         push cs
         pop es
         cld
         mov dx, banner
         mov cx, banner_end - banner
-        call show
-        call stop_if_asked
-        ; The tail: count capped at 126, cut at a CR, leading blanks gone.
+        show
+        stop_if_asked
+        ; The tail: its count capped at 126, cut at a CR.
+        mov cl, [80h]
+        sub cl, 126
+        sbb ch, ch
+        and cl, ch
+        add cl, 126             ; CL: the count, at most 126
+        xor ch, ch
+        inc cx                  ; and the byte after it, the CR DOS puts
+        mov bx, cx
+        mov di, 81h
+        mov al, 13
+        repne scasb
+        sub bx, cx
+        dec bx                  ; BX: its length, up to the first CR
+        ; Its leading blanks and tabs dropped; blanks alone make no word.
         mov si, 81h
-        movzx cx, byte [80h]
-        cmp cx, 126
-        jbe .capped
-        mov cx, 126
-.capped:
-        jcxz .trimmed
-.lead:  mov al, [si]
+.lead:  test bx, bx
+        jz not_plain
+        mov al, [si]
         cmp al, ' '
+        ja .trimmed
         je .blank
         cmp al, 9
         jne .trimmed
 .blank: inc si
-        loop .lead
+        dec bx
+        jmp .lead
 .trimmed:
-        ; Copied into the entry, control characters as "?", up to a CR;
-        ; a "/" ends the plain run; blanks and tabs alone make no word.
-        mov di, tail_line
-        xor bx, bx              ; BL: a word seen
-        jcxz .copied
-.copy:  lodsb
-        cmp al, 13
-        je .copied
-        cmp al, '/'
+        ; Only a word that holds a "/" can be a switch.
+        mov di, si
+        mov cx, bx
+        mov al, '/'
+        repne scasb
         je not_plain
-        cmp al, ' '
-        je .keep
-        cmp al, 9
-        je .keep
-        mov bl, 1
-        cmp al, 7Fh
-        je .control
-        cmp al, ' '
-        jae .keep
-.control:
-        mov al, '?'
-.keep:  stosb
+        ; The tail's line: control characters but the tab as "?".
+        mov cx, bx
+        mov di, tail_line
+        mov bx, shown
+.copy:  lodsb
+        xlat
+        stosb
         loop .copy
-.copied:
         mov ax, 0A0Dh
         stosw
         mov [tail_end], di
-        test bl, bl
-        jnz .words
-        call usage
-.words:
-        call open_log
+        ; TAVREL.LOG, for reading and writing.
+        mov ax, 3D42h
+        mov dx, log_name
+        int 21h
+        jc open_refused
+opened: mov [log_handle], ax
+        cmp byte [error_flag], 0
+        jne open_failed
+        mov bx, ax
+        mov ax, 4400h
+        int 21h
+        sbb ax, ax              ; no answer: taken as a file
+        not ax
+        and dx, ax
+        test dl, 80h
+        jnz device
+.file:
         ; The separator, both copies.
         mov dx, separator
         mov cx, separator_end - separator
-        call show
+        show
         mov word [logged], separator_end
-        call stop_if_asked
+        stop_if_asked
         ; The date and time, read for each copy.
         mov di, date_screen
         call stamp
         mov dx, date_screen
         mov cx, 21
-        call show
-        call stop_if_asked
+        show
+        stop_if_asked
         mov di, date_log
         call stamp
         mov word [logged], tail_line
-        call stop_if_asked
+        stop_if_asked
         ; The tail.
         mov dx, tail_line
         mov cx, [tail_end]
         sub cx, dx
-        call show
+        show
         mov ax, [tail_end]
         mov [logged], ax
         call write_entry
@@ -137,115 +176,76 @@ not_plain:
 exit:   mov ah, 4Ch
         int 21h
 
-; Shows CX bytes from DX: one write to standard output.
-show:   mov ah, 40h
-        mov bx, 1
-        int 21h
-        ret
-
-; After each line: Ctrl-C was pressed, the lines so far go to the log and
-; the run ends with 130.
-stop_if_asked:
-        cmp byte [break_flag], 0
-        jne .stop
-        ret
-.stop:  call write_entry
+; Ctrl-C was pressed: the lines so far to the log, and the end.
+stop:   call write_entry
         mov al, 130
         jmp exit
 
-; The ten lines of the usage text, each in a write of its own.
-usage:  mov si, usage_text
-.line:  lodsb
-        movzx cx, al
-        jcxz .done
-        mov dx, si
-        add si, cx
-        push si
-        call show
-        call stop_if_asked
-        pop si
-        jmp .line
-.done:  ret
-
-; TAVREL.LOG opened: log_handle, log_mode (0 none, 1 read and write, 2
-; write alone, 3 a device), log_created.
-open_log:
-        mov byte [error_flag], 0
-        mov ax, 3D42h
-        mov dx, log_name
-        int 21h
-        jnc .opened
+; The open refused: a log made anew when missing (or opened after all when
+; another run made it meanwhile), one for writing alone when it may not be
+; read; none else.
+open_refused:
         cmp ax, 5
         je .write_only
         cmp ax, 2
-        jne .failed
+        jne open_failed
         mov ah, 5Bh
         xor cx, cx
         int 21h
         jnc .created
         cmp ax, 80
-        jne .failed
+        jne open_failed
         mov ax, 3D42h
         int 21h
-        jc .failed
-        jmp .opened
+        jc open_failed
+        jmp opened
 .created:
         mov byte [log_created], 1
-        jmp .opened
+        jmp opened
 .write_only:
         mov ax, 3D41h
         int 21h
-        jc .failed
+        jc open_failed
         mov byte [log_mode], 2
-        jmp .kind
-.opened:
-        mov byte [log_mode], 1
-.kind:  mov [log_handle], ax
+        jmp opened
+open_failed:
         cmp byte [error_flag], 0
-        jne .refused
-        mov bx, ax
-        mov ax, 4400h
-        int 21h
-        jc .done
-        test dl, 80h
-        jz .done
-        mov byte [log_mode], 3
-.done:  ret
-.refused:
+        je .none
         mov bx, [log_handle]
         mov ah, 3Eh
         int 21h
-        mov byte [log_mode], 0
-.failed:
-        ret
+.none:  mov byte [log_mode], 0
+        jmp opened.file
+device: mov byte [log_mode], 3
+        jmp opened.file
 
 ; The date and time line at DI, read now: the date between two readings
 ; of the ticks, and again when they passed midnight meanwhile.
-stamp:  push di
-        call ticks
-        mov ebp, eax
+stamp:  push es
+        push 40h
+        pop es
+        mov ebp, [es:6Ch]
         mov ah, 2Ah
         int 21h
-        call ticks
-        cmp eax, ebp
+        mov ebx, [es:6Ch]
+        cmp ebx, ebp
         jae .read
         mov ah, 2Ah
         int 21h
-        call ticks
-.read:  mov ebx, eax
-        pop di
+        mov ebx, [es:6Ch]
+.read:  pop es
         mov al, dh
-        mov ah, '-'
-        call two_and
+        two '-'
         mov al, dl
-        call two_and
+        two '-'
         mov ax, cx
         mov dl, 100
         div dl
-        call two
-        mov al, ah
-        mov ah, ' '
-        call two_and
+        mov dh, ah
+        two 0
+        dec di
+        mov al, dh
+        two ' '
         ; Seconds since midnight: ticks * 65536 / 1193180.
         cmp ebx, 1800B0h
         jb .in_day
@@ -264,79 +264,76 @@ stamp:  push di
         xor edx, edx
         div ecx
         mov bh, dl              ; minutes; hours in AL
-        mov ah, ':'
-        call two_and
+        two ':'
         mov al, bh
-        call two_and
+        two ':'
         mov al, bl
-        call two
-        mov ax, 0A0Dh
-        stosw
-        ret
-
-; EAX: the BIOS tick count.
-ticks:  push es
-        push 40h
-        pop es
-        mov eax, [es:6Ch]
-        pop es
-        ret
-
-; Two decimal digits of AL (below 100) at DI; two_and: and then AH.
-two_and:
-        call two
-        mov [di], ah
-        inc di
-        ret
-two:    push ax
-        aam
-        xchg al, ah
-        add ax, '00'
-        stosw
-        pop ax
+        two 13
+        mov al, 10
+        stosb
         ret
 
 ; The lines logged so far (separator up to [logged]) to the log: locked,
 ; its end looked at, in one write, taken back when cut short, unlocked,
 ; closed.
 write_entry:
-        mov al, [log_mode]
-        test al, al
-        jz .none
+        cmp byte [log_mode], 0
+        je .done
+        mov bx, [log_handle]
         cmp word [logged], 0
         je .close
-        mov bx, [log_handle]
         mov byte [error_flag], 0
-        cmp al, 3
+        cmp byte [log_mode], 3
         je .write               ; a device: as it is
-        call take_lock
-        jc .unlock              ; held by another, on a remote drive
-        cmp byte [log_mode], 2
-        je .append              ; a log not read: no look at its end
-        call look_at_end
-        jmp .write
-.append:
-        call begin_at_end
+        mov ax, 5C00h
+        mov cx, 0FFFFh
+        mov dx, 0FFF0h
+        xor si, si
+        mov di, 1
+        int 21h
+        jc lock_refused
+        mov byte [locked], 1
+.locked:
+        cmp word [log_mode], 1  ; read and write, and not made by this run
+        jne .append             ; (a log made now is most likely empty)
+        ; The last byte: where the entry goes, and how the log ends.
+        mov ax, 4202h
+        mov cx, -1
+        mov dx, cx
+        int 21h
+        jc .append
+        add ax, 1
+        adc dx, 0
+        mov [log_begin], ax
+        mov [log_begin + 2], dx
+        mov ah, 3Fh
+        mov cx, 1
+        mov dx, last_byte
+        int 21h
+        jc .append
+        mov byte [begin_known], al      ; 1: one byte read
+        dec ax
+        or al, [error_flag]
+        jnz .append
+        cmp byte [last_byte], 10
+        jne end_not_lf
 .write: cmp byte [error_flag], 0
         jne .unlock
         mov dx, separator
         mov cx, [logged]
         sub cx, dx
         cmp byte [line_break], 0
-        je .whole
-        sub dx, 2
-        add cx, 2
-.whole: mov ah, 40h
+        jne .with_break
+.written:
+        mov ah, 40h
         push cx
         int 21h
         pop cx
         jc .unlock              ; nothing written
-        cmp byte [error_flag], 0
-        jne .cut
-        cmp ax, cx
-        je .unlock
-.cut:   mov [written], ax
-        call take_back
+        mov [written], ax
+        sub ax, cx
+        or ax, [error_flag]     ; and the zero byte after it
+        jnz .cut
 .unlock:
         cmp byte [locked], 1
         jne .close
@@ -345,23 +342,44 @@ write_entry:
 .close: mov ah, 3Eh
         int 21h
         mov byte [log_mode], 0
-.none:  ret
+.done:  ret
+.with_break:
+        sub dx, 2
+        add cx, 2
+        jmp .written
+.cut:   call take_back
+        jmp .unlock
+.append:
+        mov byte [begin_known], 0
+        call begin_at_end
+        jmp .write
 
-; The lock at FFFFFFF0h, tried for 3 seconds: locked 1 when held, 0 when
-; the system has none, 2 when another run holds it past the bound; then
-; CF set on a remote drive, where the entry may not go without it.
-take_lock:
-        mov ax, 5C00h
-        call lock_call
-        jnc .held
+; Where the log does not end a line: a run of Ctrl-Z bytes is cut off
+; (not while another run holds the lock), and a line break goes first
+; when what is left ends mid-line.
+end_not_lf:
+        cmp byte [last_byte], 1Ah
+        jne .break
+        cmp byte [locked], 2
+        jne ctrl_z
+.break: mov byte [line_break], 1
+        jmp write_entry.write
+
+; The lock refused: another run holds it, or the system has none. Tried
+; again for 3 seconds; after that the entry goes without it on a local
+; drive and not at all on a remote one.
+lock_refused:
+        cmp ax, 1
+        je write_entry.locked   ; no locks here
         cmp ax, 33
         je .busy
         cmp ax, 5
-        je .busy
-        clc                     ; no locks here
-        ret
-.busy:  call ticks
-        mov [lock_start], eax
+        jne write_entry.locked
+.busy:  push es
+        push 40h
+        pop es
+        mov ebp, [es:6Ch]
+        pop es
 .again: mov ax, 1680h
         int 2Fh
         mov ax, 5C00h
@@ -370,9 +388,13 @@ take_lock:
         cmp ax, 33
         je .wait
         cmp ax, 5
-        jne .none
-.wait:  call ticks
-        sub eax, [lock_start]
+        jne write_entry.locked
+.wait:  push es
+        push 40h
+        pop es
+        mov eax, [es:6Ch]
+        pop es
+        sub eax, ebp
         cmp eax, 55             ; 3 seconds of 18.2 ticks
         jb .again
         mov byte [locked], 2
@@ -383,14 +405,11 @@ take_lock:
         pop bx
         jc .remote
         test dh, 10h
-        jz .none
+        jz write_entry.locked
 .remote:
-        stc
-        ret
-.none:  clc
-        ret
+        jmp write_entry.close
 .held:  mov byte [locked], 1
-        ret
+        jmp write_entry.locked
 
 lock_call:
         mov cx, 0FFFFh
@@ -412,39 +431,6 @@ begin_at_end:
         mov byte [begin_known], 1
 .unknown:
         ret
-
-; The end of a log that is read: log_begin where the entry goes, the
-; Ctrl-Z bytes that end it cut off (not when another run holds the lock),
-; line_break when it ends mid-line.
-look_at_end:
-        cmp byte [log_created], 0
-        jne begin_at_end        ; most likely still empty
-        mov ax, 4202h
-        mov cx, -1
-        mov dx, cx
-        int 21h
-        jc begin_at_end
-        add ax, 1
-        adc dx, 0
-        mov [log_begin], ax
-        mov [log_begin + 2], dx
-        mov ah, 3Fh
-        mov cx, 1
-        mov dx, last_byte
-        int 21h
-        jc begin_at_end
-        cmp ax, 1
-        jne begin_at_end
-        mov byte [begin_known], 1
-        mov al, [last_byte]
-        cmp al, 10
-        je .done
-        cmp al, 1Ah
-        jne .break
-        cmp byte [locked], 2
-        jne ctrl_z
-.break: mov byte [line_break], 1
-.done:  ret
 
 ; The run of Ctrl-Z bytes before log_begin, read back in pieces of 256
 ; bytes; the file cut where it begins.
@@ -494,12 +480,12 @@ ctrl_z: mov esi, [log_begin]
         mov ah, 40h
         xor cx, cx
         int 21h
-        ret
+        jmp write_entry.write
 .failed:
         mov byte [begin_known], 0
         mov byte [line_break], 1
         call begin_at_end
-        ret
+        jmp write_entry.write
 
 ; A write the disk took only in part: the file cut back to log_begin,
 ; when it ends where the write left it.
@@ -546,39 +532,35 @@ banner: db "TAVREL ", VERSION
         db " - logs batch-file runs. Free software by the TAVREL developers."
         db 13, 10
 banner_end:
-usage_text:
-%macro line 1
-        db %%end - %%text
-%%text: db %1, 13, 10
-%%end:
-%endmacro
-        line ""
-        line "Usage: TAVREL [any text string for log] [/switch] [/switch] [...]"
-        line "/A:x Shows available space drive. x is any valid drive letter."
-        line "/D:filename.ext Shows file(s) meeting spec. Full path/wildcards allowed."
-        line "/O:filename.exe Change Tavrel.log to filename.ext. Full path allowed."
-        line "/E:# ERRORLEVEL Set on exit of Tavrel. Valid range of #: 1 to 255"
-        line "/R:filename.exe Run filename.exe, log and exit with child error code."
-        line "/N:filename.exe Run filename.exe, log error code, exit w/ 0 code."
-        line ""
-        line "Example: TAVREL Toss the Fido Echomail /r:tossmail.com -100 -a"
-        db 0
 log_name:
         db "TAVREL.LOG", 0
+; Each byte of the tail as its line shows it: a control character but the
+; tab as "?".
+shown:
+%assign code 0
+%rep 256
+%if (code < 32 && code != 9) || code == 127
+        db '?'
+%else
+        db code
+%endif
+%assign code code + 1
+%endrep
 ; The state of the run: zero at start.
 logged:         dw 0            ; the end of the lines logged so far; 0 none
 tail_end:       dw 0
 log_handle:     dw 0
 log_begin:      dd 0
-lock_start:     dd 0
 written:        dw 0
-log_mode:       db 0
-log_created:    db 0
-locked:         db 0
+log_mode:       db 1            ; 1 read and write, 2 write alone, 3 a
+                                ; device, 0 none
+log_created:    db 0            ; right after log_mode: read as one word
+locked:         db 0            ; 1 held, 2 held by another past the bound
 begin_known:    db 0
 line_break:     db 0
 break_flag:     db 0
 error_flag:     db 0
+                db 0            ; read with error_flag as one word
 last_byte:      db 0
 ; The entry as it goes to the log, after the line break written in front
 ; of it when the log ends mid-line.
