@@ -39,7 +39,8 @@ target_link_libraries(tavrel_int21 PRIVATE tavrel_warnings)
 
 # The program is linked twice (tavrel.ld): first with the overlay laid
 # over the image (the sections overlap, which that link allows), to learn
-# where the image ends; then with the overlay there.
+# where the image ends and how large the overlay's parts are; then with
+# them in their places.
 # tavrel_dos_program(TARGET OUTPUT_NAME RUNTIME OVERLAY_AT_DIR) links one.
 function(tavrel_dos_program target name runtime overlay_at_dir)
   add_executable(${target} src/app/main_dos.cpp)
@@ -58,7 +59,7 @@ endfunction()
 set(TAVREL_DOS_LAYOUT_DIR ${CMAKE_BINARY_DIR}/layout)
 set(TAVREL_DOS_OVERLAY_AT_DIR ${CMAKE_BINARY_DIR}/overlay_at)
 file(WRITE ${TAVREL_DOS_LAYOUT_DIR}/tavrel_overlay_at.ld
-  "/* The first link's: over the image. */\n__tavrel_overlay_at = 0x100;\n__tavrel_first_link = 1;\n")
+  "/* The first link's: over the image. */\n__tavrel_overlay_at = 0x100;\n__tavrel_overlay_top_at = 0x100;\n__tavrel_overlay_top_lma = 0x100;\n__tavrel_first_link = 1;\n")
 tavrel_dos_program(tavrel_dos_layout layout tavrel_dos_runtime
   ${TAVREL_DOS_LAYOUT_DIR})
 target_link_options(tavrel_dos_layout PRIVATE -Wl,--no-check-sections)
@@ -113,7 +114,7 @@ if(TAVREL_TESTS)
     ${TAVREL_DOS_LAYOUT_DIR})
   target_link_options(tavrel_dos_old_cpu PRIVATE -Wl,--no-check-sections)
   add_custom_command(TARGET tavrel_dos_old_cpu POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} -O binary -R .overlay
+    COMMAND ${CMAKE_OBJCOPY} -O binary -R .overlay -R .overlay_top
       $<TARGET_FILE:tavrel_dos_old_cpu> ${CMAKE_BINARY_DIR}/OLDCPU.EXE
     BYPRODUCTS ${CMAKE_BINARY_DIR}/OLDCPU.EXE
     VERBATIM)

@@ -23,7 +23,7 @@ int main() {
   // The code that only switches run is read from the program's file first;
   // a file that lost it (changed since DOS loaded it, or its drive gone)
   // could not run them, and says so.
-  if (tavrel::MayHoldSwitches(tail) && !tavrel::Int21Kernel::LoadOverlay()) {
+  if (tavrel::MayHoldSwitches(tail) && !kernel.LoadOverlay()) {
     kernel.Write(tavrel::kStandardOutput,
                  "TAVREL cannot read the rest of TAVREL.EXE\r\n");
     return 255;

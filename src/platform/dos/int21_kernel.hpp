@@ -105,7 +105,7 @@ class Int21Kernel final : public AllRoles {
   // Reads the overlay, the code that only switches run, from the program's
   // file into place (int21_overlay.cpp); true when it is there. The main
   // calls it before the run when the command tail may hold a switch.
-  static bool LoadOverlay();
+  bool LoadOverlay();
 
   // Makes the drive (1 for A; 0 the current drive) the owner of its
   // physical drive when other letters share it (IOCTL 440Eh/440Fh), noting
@@ -233,6 +233,10 @@ class Int21Kernel final : public AllRoles {
   static MemoryBlock NearBlock();
   enum class NearBlockState : std::uint8_t { kFree, kInUse, kCut };
   NearBlockState near_block_ = NearBlockState::kFree;
+  // The overlay: not read yet; in place; its top part taken by a child
+  // (the segment was cut for one).
+  enum class OverlayState : std::uint8_t { kOnDisk, kLoaded, kTopGone };
+  OverlayState overlay_ = OverlayState::kOnDisk;
   // Blocks from DOS (int21_memory.cpp): a new one (`block` kNoBlock), or
   // `block` resized; the code lies in the overlay, which FarBlock loads
   // first.

@@ -1,8 +1,12 @@
 // The DOS kernel's overlay: the code that only switches run lies in the
-// program's file past what DOS loads (tavrel.ld), and is read in place,
-// just past the image, before a run whose command tail may hold a switch,
-// so that a plain run loads none of it. The kernel's calls that reach it
-// (searches, child programs) make sure it is there first.
+// program's file past what DOS loads (tavrel.ld), and is read in place
+// before a run whose command tail may hold a switch, so that a plain run
+// loads none of it. Its first part (running a child and what comes after)
+// lies just past the image; its top part (what runs only before a child)
+// at the top of the segment, which a child takes: it is gone after the
+// child, and read again should a call need it. The kernel's calls that
+// reach it (searches, drives, child programs, memory from DOS) make sure
+// it is there first.
 #include <algorithm>
 
 #include "platform/dos/int21_kernel.hpp"
@@ -10,11 +14,13 @@
 
 extern "C" {
 extern const unsigned char __tavrel_psp[];
-// Linker symbols: where the overlay lies in the segment and in the file,
-// and its bytes (their addresses are the values).
+// Linker symbols: where the overlay's parts lie in the segment and in the
+// file, and their bytes (their addresses are the values).
 extern char __tavrel_overlay_at[];
+extern char __tavrel_overlay_top_at[];
 extern char __tavrel_overlay_file_offset[];
 extern char __tavrel_overlay_bytes[];
+extern char __tavrel_overlay_top_bytes[];
 }
 
 namespace tavrel {
@@ -24,10 +30,8 @@ using dos::Int21;
 using dos::Offset;
 using dos::Registers;
 
-// The overlay's last eight bytes: "TOVL" and where it lies.
+// The overlay's last eight bytes: "TOVL" and where its top part lies.
 constexpr std::uint32_t kOverlayMark = 0x4C564F54;
-
-bool overlay_loaded = false;
 
 // The fully qualified name of the program's file, which DOS 3 and later
 // put after the environment's strings (NAME=VALUE, each ended by a NUL,
@@ -39,10 +43,9 @@ DosPath ProgramFileName() {
   constexpr std::uint16_t kLongestEnvironment = 0x8000;
   std::uint16_t at = 0;
   while (at < kLongestEnvironment && dos::FarReadByte(environment, at) != 0) {
-    while (at < kLongestEnvironment && dos::FarReadByte(environment, at) != 0) {
-      ++at;
+    while (at < kLongestEnvironment &&
+           dos::FarReadByte(environment, at++) != 0) {
     }
-    ++at;
   }
   at += 3;  // the empty string, and the count
   char name[128];
@@ -55,7 +58,20 @@ DosPath ProgramFileName() {
   return DosPath(std::string_view(name, size));
 }
 
-bool ReadOverlay() {
+// Reads `bytes` bytes at the file's position into `to`.
+bool ReadPart(std::uint16_t handle, char* to, const char* bytes) {
+  Registers in;
+  in.ax = 0x3F00;
+  in.bx = handle;
+  in.cx = Offset(bytes);
+  in.dx = Offset(to);
+  const Registers out = Int21(in);
+  return !out.carry && out.ax == in.cx;
+}
+
+// The overlay's parts from the program's file into place: the top part
+// alone when `top_only`.
+bool ReadOverlay(bool top_only) {
   const DosPath name = ProgramFileName();
   if (!name.fits()) return false;
   Registers in;
@@ -63,37 +79,47 @@ bool ReadOverlay() {
   in.dx = Offset(name.text());
   const Registers opened = Int21(in);
   if (opened.carry) return false;
-  const auto offset = static_cast<std::uint32_t>(
+  const auto handle = opened.ax;
+  auto offset = static_cast<std::uint32_t>(
       reinterpret_cast<std::uintptr_t>(__tavrel_overlay_file_offset));
-  const auto bytes =
-      static_cast<std::uint16_t>(Offset(__tavrel_overlay_bytes));
+  if (top_only) offset += Offset(__tavrel_overlay_bytes);
   in.ax = 0x4200;
-  in.bx = opened.ax;
+  in.bx = handle;
   in.cx = static_cast<std::uint16_t>(offset >> 16);
   in.dx = static_cast<std::uint16_t>(offset);
-  bool read = !Int21(in).carry;
-  if (read) {
-    in.ax = 0x3F00;
-    in.cx = bytes;
-    in.dx = Offset(__tavrel_overlay_at);
-    const Registers out = Int21(in);
-    read = !out.carry && out.ax == bytes;
-  }
+  const bool read =
+      !Int21(in).carry &&
+      (top_only ||
+       ReadPart(handle, __tavrel_overlay_at, __tavrel_overlay_bytes)) &&
+      ReadPart(handle, __tavrel_overlay_top_at, __tavrel_overlay_top_bytes);
   in.ax = 0x3E00;
   Int21(in);
   // The mark of this build: a file that was packed or changed has none.
   std::uint32_t mark[2];
-  std::copy_n(__tavrel_overlay_at + bytes - sizeof(mark), sizeof(mark),
-              reinterpret_cast<char*>(mark));
+  std::copy_n(__tavrel_overlay_top_at + Offset(__tavrel_overlay_top_bytes) -
+                  sizeof(mark),
+              sizeof(mark), reinterpret_cast<char*>(mark));
   return read && mark[0] == kOverlayMark &&
-         mark[1] == Offset(__tavrel_overlay_at);
+         mark[1] == Offset(__tavrel_overlay_top_at);
 }
 
 }  // namespace
 
 bool Int21Kernel::LoadOverlay() {
-  if (!overlay_loaded) overlay_loaded = ReadOverlay();
-  return overlay_loaded;
+  switch (overlay_) {
+    case OverlayState::kLoaded:
+      return true;
+    case OverlayState::kOnDisk:
+      if (ReadOverlay(false)) overlay_ = OverlayState::kLoaded;
+      break;
+    case OverlayState::kTopGone:
+      // Only into a segment that is whole again.
+      if (near_block_ != NearBlockState::kCut && ReadOverlay(true)) {
+        overlay_ = OverlayState::kLoaded;
+      }
+      break;
+  }
+  return overlay_ == OverlayState::kLoaded;
 }
 
 // The gate's kernel calls: each makes sure the overlay is there. The main

@@ -58,17 +58,19 @@ SECTIONS
   }
 
   /* The overlay, first among the statements so that its input sections
-     are its own, though it lies past the image. Its last eight bytes
-     tell the loader it has read the overlay of this build. */
-  .overlay __tavrel_overlay_at :
+     are its own, though it lies past the image: the part a child leaves
+     in place (the way to the child and back), right after the image, and
+     the part that runs only before a child, at the top of the segment (a
+     child takes that memory, and nothing runs there after it). In the file
+     they follow the image in that order; the last eight bytes tell the
+     loader it has read the overlay of this build. */
+  .overlay_top __tavrel_overlay_top_at : AT(__tavrel_overlay_top_lma)
   {
-    /* The switches and the actions: */
-    *(.text.*6tavrel16DispatchSwitches* .rodata.*6tavrel16DispatchSwitches*)
+    /* The switches and the actions that run before a child: */
     *(.text.*6tavrel15ReportFreeSpace* .rodata.*6tavrel15ReportFreeSpace*)
     *(.text.*6tavrel19ReportMatchingFiles* .rodata.*6tavrel19ReportMatchingFiles*)
     *(.text.*6tavrel12SetExitLevel* .rodata.*6tavrel12SetExitLevel*)
     *(.text.*6tavrel11ParseNumber* .rodata.*6tavrel11ParseNumber*)
-    *(.text.*6tavrel9RunAndLog* .rodata.*6tavrel9RunAndLog*)
     *(.text.*6tavrel16ApplyLogLocation* .rodata.*6tavrel16ApplyLogLocation*)
     *(.text.*6tavrel16ParseLogLocation* .rodata.*6tavrel16ParseLogLocation*)
     *(.text.*6tavrel18ComposeLogFileName* .rodata.*6tavrel18ComposeLogFileName*)
@@ -77,7 +79,6 @@ SECTIONS
     *(.text.*6tavrel5KeyIs* .rodata.*6tavrel5KeyIs*)
     *(.text.*6tavrel10SwitchText* .rodata.*6tavrel10SwitchText*)
     *(.text.*6tavrel15ListingSpecText* .rodata.*6tavrel15ListingSpecText*)
-    *(.text.*6tavrel17SwitchCommandText* .rodata.*6tavrel17SwitchCommandText*)
     *(.text.*6tavrel21FirstChildCommandWord* .rodata.*6tavrel21FirstChildCommandWord*)
     *(.text.*6tavrel16CountDirectories* .rodata.*6tavrel16CountDirectories*)
     *(.text.*6tavrel11DriveExists* .rodata.*6tavrel11DriveExists*)
@@ -89,14 +90,12 @@ SECTIONS
     *(.text.*6tavrel12CountMatches* .rodata.*6tavrel12CountMatches*)
     *(.text.*6tavrel11ListMatches* .rodata.*6tavrel11ListMatches*)
     *(.text.*6tavrel12GetFreeSpace* .rodata.*6tavrel12GetFreeSpace*)
-    *(.text.*6tavrel10RunProgram* .rodata.*6tavrel10RunProgram*)
     *(.text.*6tavrel14RunEntrySearch* .rodata.*6tavrel14RunEntrySearch*)
     *(.text.*6tavrel12ForEachEntry* .rodata.*6tavrel12ForEachEntry*)
     *(.text.*6tavrel10ToPathText* .rodata.*6tavrel10ToPathText*)
     *(.text.*6tavrel16AppendColumnText* .rodata.*6tavrel16AppendColumnText*)
     *(.text.*6tavrel13AppendDecimal* .rodata.*6tavrel13AppendDecimal*)
     *(.text.*6tavrel15AppendTwoDigits* .rodata.*6tavrel15AppendTwoDigits*)
-    *(.text.*6tavrel9ChildTail* .rodata.*6tavrel9ChildTail*)
     *(.text.*6tavrel12LastPathPart* .rodata.*6tavrel12LastPathPart*)
     *(.text.*6tavrel9MatchList* .rodata.*6tavrel9MatchList*)
     *(.text.*6tavrel14ArgumentReader* .rodata.*6tavrel14ArgumentReader*)
@@ -109,13 +108,9 @@ SECTIONS
     *(.text.*6tavrel12_GLOBAL__N_110Multiply64* .rodata.*6tavrel12_GLOBAL__N_110Multiply64*)
     *(.text.*6tavrel12_GLOBAL__N_112ToDoubleBits* .rodata.*6tavrel12_GLOBAL__N_112ToDoubleBits*)
     *(.text.*6tavrel12_GLOBAL__N_124ShiftRightRoundingToEven* .rodata.*6tavrel12_GLOBAL__N_124ShiftRightRoundingToEven*)
-    *(.text.*6tavrel12_GLOBAL__N_111ExitLevelOf* .rodata.*6tavrel12_GLOBAL__N_111ExitLevelOf*)
     *(.text.*6tavrel12_GLOBAL__N_115FoldedDriveCode* .rodata.*6tavrel12_GLOBAL__N_115FoldedDriveCode*)
     *(.text.*6tavrel12_GLOBAL__N_112FromClusters* .rodata.*6tavrel12_GLOBAL__N_112FromClusters*)
     *(.text.*6tavrel12_GLOBAL__N_111ToByteCount* .rodata.*6tavrel12_GLOBAL__N_111ToByteCount*)
-    *(.text.*6tavrel12_GLOBAL__N_116CheckChildLimits* .rodata.*6tavrel12_GLOBAL__N_116CheckChildLimits*)
-    *(.text.*6tavrel12_GLOBAL__N_111RefusalCode* .rodata.*6tavrel12_GLOBAL__N_111RefusalCode*)
-    *(.text.*6tavrel12_GLOBAL__N_117SplitChildCommand* .rodata.*6tavrel12_GLOBAL__N_117SplitChildCommand*)
     *(.text.*6tavrel12_GLOBAL__N_113CheckLocation* .rodata.*6tavrel12_GLOBAL__N_113CheckLocation*)
     *(.text.*6tavrel12_GLOBAL__N_117CheckLogDirectory* .rodata.*6tavrel12_GLOBAL__N_117CheckLogDirectory*)
     *(.text.*6tavrel12_GLOBAL__N_16CutEnd* .rodata.*6tavrel12_GLOBAL__N_16CutEnd*)
@@ -126,6 +121,38 @@ SECTIONS
     *(.text.*6tavrel12_GLOBAL__N_117ParseLocationText* .rodata.*6tavrel12_GLOBAL__N_117ParseLocationText*)
     *(.text.*6tavrel12_GLOBAL__N_113TakeDirectory* .rodata.*6tavrel12_GLOBAL__N_113TakeDirectory*)
     *(.text.*6tavrel12_GLOBAL__N_117TakeWordDirectory* .rodata.*6tavrel12_GLOBAL__N_117TakeWordDirectory*)
+    *(.text.*6tavrel12_GLOBAL__N_110FillRecord* .rodata.*6tavrel12_GLOBAL__N_110FillRecord*)
+    *(.text.*6tavrel12_GLOBAL__N_14Find* .rodata.*6tavrel12_GLOBAL__N_14Find*)
+    *(.text.*6tavrel12_GLOBAL__N_115SetTransferArea* .rodata.*6tavrel12_GLOBAL__N_115SetTransferArea*)
+    *(.text.*6tavrel12_GLOBAL__N_14Word* .rodata.*6tavrel12_GLOBAL__N_14Word*)
+    *(.text.*6tavrel12_GLOBAL__N_116Int21SearchState* .rodata.*6tavrel12_GLOBAL__N_116Int21SearchState*)
+    *(.text.*6tavrel12_GLOBAL__N_118CurrentDriveNumber* .rodata.*6tavrel12_GLOBAL__N_118CurrentDriveNumber*)
+    /* ... the DOS kernel's searches and drives, */
+    *(.text.*6tavrel11Int21Kernel14FindFirstEntry* .rodata.*6tavrel11Int21Kernel14FindFirstEntry*)
+    *(.text.*6tavrel11Int21Kernel13FindNextEntry* .rodata.*6tavrel11Int21Kernel13FindNextEntry*)
+    *(.text.*6tavrel11Int21Kernel21CurrentDriveIndexHere* .rodata.*6tavrel11Int21Kernel21CurrentDriveIndexHere*)
+    *(.text.*6tavrel11Int21Kernel15SelectDriveHere* .rodata.*6tavrel11Int21Kernel15SelectDriveHere*)
+    *(.text.*6tavrel11Int21Kernel23GetCurrentDirectoryHere* .rodata.*6tavrel11Int21Kernel23GetCurrentDirectoryHere*)
+    *(.text.*6tavrel11Int21Kernel20GetDiskFreeSpaceHere* .rodata.*6tavrel11Int21Kernel20GetDiskFreeSpaceHere*)
+    /* ... and the 64-bit divisions, which only they make. */
+    *(.text.*6tavrel3dos16UnsignedDivide64* .text.*6tavrel3dos14SignedDivide64*)
+    *(.text.__udivmoddi4 .text.__udivdi3 .text.__umoddi3 .text.__divdi3 .text.__moddi3)
+    . = ALIGN(4);
+    LONG(0x4C564F54)                  /* "TOVL" */
+    LONG(__tavrel_overlay_top_at)
+  }
+  .overlay __tavrel_overlay_at :
+  {
+    /* Running a child and what comes after it: */
+    *(.text.*6tavrel9RunAndLog* .rodata.*6tavrel9RunAndLog*)
+    *(.text.*6tavrel17SwitchCommandText* .rodata.*6tavrel17SwitchCommandText*)
+    *(.text.*6tavrel10RunProgram* .rodata.*6tavrel10RunProgram*)
+    *(.text.*6tavrel17SplitChildCommand* .rodata.*6tavrel17SplitChildCommand*)
+    *(.text.*6tavrel16CheckChildLimits* .rodata.*6tavrel16CheckChildLimits*)
+    *(.text.*6tavrel9ChildTail* .rodata.*6tavrel9ChildTail*)
+    /* ... their helpers, file by file: */
+    *(.text.*6tavrel12_GLOBAL__N_111ExitLevelOf* .rodata.*6tavrel12_GLOBAL__N_111ExitLevelOf*)
+    *(.text.*6tavrel12_GLOBAL__N_111RefusalCode* .rodata.*6tavrel12_GLOBAL__N_111RefusalCode*)
     *(.text.*6tavrel12_GLOBAL__N_113ChildExitCode* .rodata.*6tavrel12_GLOBAL__N_113ChildExitCode*)
     *(.text.*6tavrel12_GLOBAL__N_113IsProgramName* .rodata.*6tavrel12_GLOBAL__N_113IsProgramName*)
     *(.text.*6tavrel12_GLOBAL__N_112AllocateSwap* .rodata.*6tavrel12_GLOBAL__N_112AllocateSwap*)
@@ -135,13 +162,8 @@ SECTIONS
     *(.text.*6tavrel12_GLOBAL__N_113ResizeProgram* .rodata.*6tavrel12_GLOBAL__N_113ResizeProgram*)
     *(.text.*6tavrel12_GLOBAL__N_111SwappedExec* .rodata.*6tavrel12_GLOBAL__N_111SwappedExec*)
     *(.text.*6tavrel12_GLOBAL__N_110XmsPresent* .rodata.*6tavrel12_GLOBAL__N_110XmsPresent*)
-    *(.text.*6tavrel12_GLOBAL__N_110FillRecord* .rodata.*6tavrel12_GLOBAL__N_110FillRecord*)
-    *(.text.*6tavrel12_GLOBAL__N_14Find* .rodata.*6tavrel12_GLOBAL__N_14Find*)
-    *(.text.*6tavrel12_GLOBAL__N_115SetTransferArea* .rodata.*6tavrel12_GLOBAL__N_115SetTransferArea*)
-    *(.text.*6tavrel12_GLOBAL__N_14Word* .rodata.*6tavrel12_GLOBAL__N_14Word*)
-    *(.text.*6tavrel12_GLOBAL__N_116Int21SearchState* .rodata.*6tavrel12_GLOBAL__N_116Int21SearchState*)
     *(.text.*6tavrel12_GLOBAL__N_120NoteOwnCriticalError* .rodata.*6tavrel12_GLOBAL__N_120NoteOwnCriticalError*)
-    /* ... and the DOS kernel's child programs and searches. */
+    /* ... and the DOS kernel's child programs and memory blocks. */
     *(.text.*6tavrel11Int21Kernel8RunChild* .rodata.*6tavrel11Int21Kernel8RunChild*)
     *(.text.*6tavrel11Int21Kernel16CheckProgramFile* .rodata.*6tavrel11Int21Kernel16CheckProgramFile*)
     *(.text.*6tavrel11Int21Kernel11NamesDevice* .rodata.*6tavrel11Int21Kernel11NamesDevice*)
@@ -153,27 +175,16 @@ SECTIONS
     *(.text.*6tavrel11Int21Kernel17ReopenAppendFiles* .rodata.*6tavrel11Int21Kernel17ReopenAppendFiles*)
     *(.text.*6tavrel11Int21Kernel14BeginOwnAnswer* .rodata.*6tavrel11Int21Kernel14BeginOwnAnswer*)
     *(.text.*6tavrel11Int21Kernel12EndOwnAnswer* .rodata.*6tavrel11Int21Kernel12EndOwnAnswer*)
-    *(.text.*6tavrel11Int21Kernel14FindFirstEntry* .rodata.*6tavrel11Int21Kernel14FindFirstEntry*)
-    *(.text.*6tavrel11Int21Kernel13FindNextEntry* .rodata.*6tavrel11Int21Kernel13FindNextEntry*)
+    *(.text.*6tavrel11Int21Kernel13QualifiedName* .rodata.*6tavrel11Int21Kernel13QualifiedName*)
+    *(.text.*6tavrel11Int21Kernel20AppendsAreAtomicHere* .rodata.*6tavrel11Int21Kernel20AppendsAreAtomicHere*)
     *(.text.*6tavrel11Int21Kernel14ResizeFarBlock* .rodata.*6tavrel11Int21Kernel14ResizeFarBlock*)
     *(.text.*6tavrel11Int21Kernel9MoveBlock* .rodata.*6tavrel11Int21Kernel9MoveBlock*)
     *(.text.*6tavrel11Int21Kernel12MemoryBudget* .rodata.*6tavrel11Int21Kernel12MemoryBudget*)
     *(.text.*6tavrel11Int21Kernel21LargestFreeParagraphs* .rodata.*6tavrel11Int21Kernel21LargestFreeParagraphs*)
-    *(.text.*6tavrel11Int21Kernel20AppendsAreAtomicHere* .rodata.*6tavrel11Int21Kernel20AppendsAreAtomicHere*)
-    *(.text.*6tavrel11Int21Kernel13QualifiedName* .rodata.*6tavrel11Int21Kernel13QualifiedName*)
-    *(.text.*6tavrel11Int21Kernel21CurrentDriveIndexHere* .rodata.*6tavrel11Int21Kernel21CurrentDriveIndexHere*)
-    *(.text.*6tavrel11Int21Kernel15SelectDriveHere* .rodata.*6tavrel11Int21Kernel15SelectDriveHere*)
-    *(.text.*6tavrel11Int21Kernel23GetCurrentDirectoryHere* .rodata.*6tavrel11Int21Kernel23GetCurrentDirectoryHere*)
-    *(.text.*6tavrel11Int21Kernel20GetDiskFreeSpaceHere* .rodata.*6tavrel11Int21Kernel20GetDiskFreeSpaceHere*)
-    *(.text.*6tavrel12_GLOBAL__N_118CurrentDriveNumber* .rodata.*6tavrel12_GLOBAL__N_118CurrentDriveNumber*)
-    *(.text.*6tavrel3dos16UnsignedDivide64* .text.*6tavrel3dos14SignedDivide64*)
-    *(.text.__udivmoddi4 .text.__udivdi3 .text.__umoddi3 .text.__divdi3 .text.__moddi3)
-    . = ALIGN(4);
-    LONG(0x4C564F54)                  /* "TOVL" */
-    LONG(__tavrel_overlay_at)
+    . = ALIGN(16);
   }
-  __tavrel_overlay_start = ADDR(.overlay);
-  __tavrel_overlay_end = ADDR(.overlay) + SIZEOF(.overlay);
+  __tavrel_overlay_bytes = SIZEOF(.overlay);
+  __tavrel_overlay_top_bytes = SIZEOF(.overlay_top);
 
   /* The part that stays while a child runs with the rest swapped out,
      first: its code, then its data. */
@@ -190,6 +201,7 @@ SECTIONS
   .gate :
   {
     *(.text.*6tavrel9RunTavrel*)
+    *(.text.*6tavrel16DispatchSwitches*)
     *(.text.*6tavrel11Int21Kernel4Exec*)
     *(.text.*6tavrel11Int21Kernel9FindFirst*)
     *(.text.*6tavrel11Int21Kernel8FindNext*)
@@ -222,9 +234,8 @@ SECTIONS
   __tavrel_load_end = ALIGN(__tavrel_file_end, 16);
   /* Where the overlay lies in the file. */
   __tavrel_overlay_file_offset = __tavrel_overlay_at - 0xE0;
-  __tavrel_overlay_bytes = __tavrel_overlay_end - __tavrel_overlay_at;
 
-  .bss MAX(__tavrel_load_end, ALIGN(__tavrel_overlay_end, 16)) (NOLOAD) :
+  .bss MAX(__tavrel_load_end, __tavrel_overlay_at + __tavrel_overlay_bytes) (NOLOAD) :
   {
     __tavrel_bss_start = .;
     *(.bss .bss.* COMMON)
@@ -235,15 +246,21 @@ SECTIONS
   .noinit (NOLOAD) : { *(.noinit) }
   __tavrel_stack_top = ALIGN(4) + __tavrel_stack_size;
   __tavrel_heap_start = __tavrel_stack_top;
-  /* The kernel's near block: a header paragraph and 4 KiB at the top. */
+  /* The kernel's near block, a header paragraph and 4 KiB at the top, and
+     the overlay's top part below it. */
   __tavrel_near_block = __tavrel_segment_end - 0x1010;
-  __tavrel_heap_end = __tavrel_near_block;
+  __tavrel_heap_end = __tavrel_overlay_top_at;
 
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.dtors*) }
 }
 
 NOCROSSREFS_TO(.overlay .mz_header .resident .text .rodata .init_array .data)
+NOCROSSREFS_TO(.overlay_top .mz_header .resident .text .rodata .init_array
+               .data .overlay)
 ASSERT(DEFINED(__tavrel_first_link) || __tavrel_load_end <= __tavrel_overlay_at,
        "TAVREL: the overlay lies in the image")
+ASSERT(DEFINED(__tavrel_first_link) ||
+       __tavrel_overlay_top_at + __tavrel_overlay_top_bytes <= __tavrel_near_block,
+       "TAVREL: the overlay's top part reaches the near block")
 ASSERT(DEFINED(__tavrel_first_link) || __tavrel_heap_start < __tavrel_heap_end,
        "TAVREL: no room left for the heap")
