@@ -41,6 +41,7 @@ host_init() {
   esac
   OUTPUTS="$SCRATCH/outputs"
   mkdir -p "$ROOT" "$OUTPUTS"
+  HELP_END=("${HOST_HELP[@]}" "$HELP_BUGS")
 }
 
 host_begin_case() {

@@ -32,17 +32,18 @@ with_lines expect_file tavrel.log < <(entry "")
 begin_case help_and_version_alone
 run_tavrel --help
 expect_rc 0
-with_lines expect_screen < <(printf '%s\n' "$BANNER" "${USAGE[@]}")
+with_lines expect_screen < <(
+  printf '%s\n' "$BANNER" "${USAGE[@]}" "${HELP_END[@]}")
 run_tavrel --version
 expect_rc 0
-expect_screen "$BANNER"
+with_lines expect_screen < <(printf '%s\n' "${VERSION_LINES[@]}")
 expect_only
 printf 'old entry\r\n' >"$WORK/tavrel.log"
 run_tavrel --help
 expect_rc 0
 run_tavrel --version
 expect_rc 0
-expect_screen "$BANNER"
+with_lines expect_screen < <(printf '%s\n' "${VERSION_LINES[@]}")
 expect_file tavrel.log "old entry"
 expect_only tavrel.log
 
@@ -52,7 +53,8 @@ begin_case help_switch_alone
 printf 'old entry\r\n' >"$WORK/tavrel.log"
 run_tavrel "/?"
 expect_rc 0
-with_lines expect_screen < <(printf '%s\n' "$BANNER" "${USAGE[@]}")
+with_lines expect_screen < <(
+  printf '%s\n' "$BANNER" "${USAGE[@]}" "${HELP_END[@]}")
 run_tavrel x "/?" /E:2
 expect_rc 2
 with_lines expect_file tavrel.log < <(

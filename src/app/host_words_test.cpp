@@ -1,0 +1,51 @@
+#include "app/host_words.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/run_state.hpp"
+
+namespace tavrel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    EXPECT_NE(end, std::string_view::npos) << "an unfinished line: " << text;
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+// The GNU form that programs and people read: the name and the version
+// (after the last blank), a copyright line, the licence in one line and
+// the warranty.
+TEST(HostWordsTest, VersionHasTheGnuForm) {
+  const std::vector<std::string> lines = Lines(HostWordsFor({}).version);
+  EXPECT_THAT(
+      lines,
+      ElementsAre("tavrel " + std::string(RunState::Version),
+                  MatchesRegex("Copyright \\(C\\) [0-9]{4} The TAVREL "
+                               "developers"),
+                  StartsWith("License MIT "),
+                  "There is NO WARRANTY, to the extent permitted by law."));
+}
+
+TEST(HostWordsTest, HelpNamesItsWordsAndWhereToReportBugs) {
+  const std::string help(HostWordsFor({}).help);
+  EXPECT_THAT(help, HasSubstr("--help"));
+  EXPECT_THAT(help, HasSubstr("--version"));
+  EXPECT_THAT(help, HasSubstr("Report bugs to: "));
+}
+
+}  // namespace
+}  // namespace tavrel
