@@ -4,15 +4,13 @@
 #include <string_view>
 
 #include "actions/parse_number.hpp"
+#include "core/command_line.hpp"
 
 namespace tavrel {
 
 void SetExitLevel(RunContext& run, int index) {
-  // The first two characters are the key and the third (normally ":") is
-  // skipped unseen; the number starts at the fourth.
-  const std::string_view word = run.state.ArgumentList.Word(index);
   const std::string_view number_text =
-      word.size() > 3 ? word.substr(3) : std::string_view();
+      SwitchText(run.state.ArgumentList.Word(index));
   const std::optional<int> level =
       ExitLevelFromNumber(ParseNumber(number_text));
   // A value out of range is dropped and the level from earlier words stays.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/command_line.hpp"
 #include "core/output.hpp"
 #include "services/file_search.hpp"
 #include "services/match_list.hpp"
@@ -10,11 +11,8 @@
 namespace tavrel {
 
 void ReportMatchingFiles(RunContext& run, int index) {
-  // The specification starts at the fourth character; the third (the
-  // separator, normally ":") is dropped whatever it is.
-  const std::string_view word = run.state.ArgumentList.Word(index);
   const std::string_view spec =
-      word.size() >= 5 ? word.substr(3) : std::string_view();
+      ListingSpecText(run.state.ArgumentList.Word(index));
 
   // Both searches are over before the first line, so the heading is
   // followed by exactly one line per slot, in the order the system gave;

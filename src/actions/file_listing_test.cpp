@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/program_run.hpp"
+#include "kernel/dos_date.hpp"
 #include "support/line_block.hpp"
 #include "testing/banner.hpp"
 #include "testing/fake_kernel.hpp"

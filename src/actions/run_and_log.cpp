@@ -4,24 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/command_line.hpp"
 #include "core/output.hpp"
 #include "services/run_program.hpp"
 
 namespace tavrel {
 namespace {
-
-// The command text of the switch in word `index`: the command tail from the
-// word's third character to its end, one ":" there skipped, so the words
-// after the switch become the child's arguments.
-std::string_view CommandText(const RunState& state, int index) {
-  const std::string_view tail = state.CommandTail;
-  // `start` is 1-based, so the third character is at offset start + 1.
-  const std::size_t from = state.ArgumentList.at(index).start + 1;
-  std::string_view text =
-      from < tail.size() ? tail.substr(from) : std::string_view();
-  if (!text.empty() && text.front() == ':') text.remove_prefix(1);
-  return text;
-}
 
 // The exit level a child's result gives: the result itself when it is one
 // that DOS can give (an exit code 0 to 255, or -256 up to -1 for a program
@@ -35,7 +23,8 @@ std::int16_t ExitLevelOf(std::int64_t code) {
 }  // namespace
 
 void RunAndLog(RunContext& run, int index, RunForm form) {
-  const std::string_view command_text = CommandText(run.state, index);
+  const std::string_view command_text = SwitchCommandText(
+      run.state.CommandTail, run.state.ArgumentList.at(index));
   // The line is on the screen and in the log before the child starts, so it
   // stands there even when the child never comes back.
   // The lines show the command as text; the child gets its bytes unchanged.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kernel/ascii_case.hpp"
 #include "support/argument_reader.hpp"
 #include "support/blanks.hpp"
 
@@ -47,18 +48,46 @@ void SplitCommandLine(std::string_view command_tail,
   }
 }
 
+namespace {
+
+// The key of a switch word: its first two characters.
+constexpr std::size_t kKeyLength = 2;
+
+}  // namespace
+
 std::string_view SwitchKey(const Argument& word) {
   const std::string_view text = word.text;
-  if (word.quoted || text.size() < 2 ||
+  if (word.quoted || text.size() < kKeyLength ||
       text.find('/') == std::string_view::npos) {
     return {};
   }
-  return text.substr(0, 2);
+  return text.substr(0, kKeyLength);
 }
 
 bool KeyIs(std::string_view key, char upper) {
-  return key.size() == 2 && key[0] == '/' &&
-         (key[1] == upper || key[1] == upper + 32);
+  return key.size() == kKeyLength && key[0] == '/' &&
+         AsciiUpper(key[1]) == upper;
+}
+
+std::string_view SwitchText(std::string_view word) {
+  // The key, then the separator.
+  constexpr std::size_t kTextFrom = kKeyLength + 1;
+  return word.size() > kTextFrom ? word.substr(kTextFrom) : std::string_view();
+}
+
+std::string_view ListingSpecText(std::string_view word) {
+  const std::string_view spec = SwitchText(word);
+  return spec.size() >= 2 ? spec : std::string_view();
+}
+
+std::string_view SwitchCommandText(std::string_view command_tail,
+                                   const Argument& word) {
+  // `start` is 1-based: the text starts right after the key.
+  const std::size_t from = word.start - 1 + kKeyLength;
+  std::string_view text = from < command_tail.size() ? command_tail.substr(from)
+                                                     : std::string_view();
+  if (!text.empty() && text.front() == ':') text.remove_prefix(1);
+  return text;
 }
 
 int FirstChildCommandWord(const RunState& state) {

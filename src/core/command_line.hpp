@@ -18,6 +18,10 @@ void SplitCommandLine(std::string_view command_tail,
                       ArgumentList& argument_list, std::size_t max_args,
                       int& arg_count);
 
+// The reading of switch words, in one place: which word is a switch
+// (SwitchKey), which switch it is (KeyIs), and what it carries after its
+// key (SwitchText, ListingSpecText, SwitchCommandText).
+
 // The switch key of a word: its first two characters, when it is at least
 // two characters long, holds a "/" somewhere and does not start inside a
 // quoted span; otherwise empty.
@@ -25,6 +29,25 @@ std::string_view SwitchKey(const Argument& word);
 
 // True when `key` is "/" and the upper-case letter `upper` in either case.
 bool KeyIs(std::string_view key, char upper);
+
+// What a switch word carries: the word from its fourth character on. The
+// first two characters are the key and the third (normally ":") is dropped
+// unseen, whatever it is: "/A:C" gives "C", "/Abc" gives "c". Empty for a
+// word of 3 characters or fewer ("/E5", "/O:").
+std::string_view SwitchText(std::string_view word);
+
+// The file specification of a listing's word: its SwitchText, but a single
+// character is no specification at all, so a word of 4 characters or fewer
+// gives none ("/D:x" lists nothing; a one-character file name cannot be
+// listed this way).
+std::string_view ListingSpecText(std::string_view word);
+
+// The command a run switch carries (/R, /N): the command tail from the
+// word's third character, right after its key, to the end of the tail, so
+// the words after the switch are the command's arguments; one ":" there is
+// skipped ("/R:prog" and "/Rprog" both give "prog").
+std::string_view SwitchCommandText(std::string_view command_tail,
+                                   const Argument& word);
 
 // The number of the first word that runs a child program (/R or /N): the
 // words after it are the child's command line and never switches of this

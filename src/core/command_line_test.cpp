@@ -109,5 +109,62 @@ TEST(SplitCommandLine, ASecondSplitStartsAfresh) {
   EXPECT_EQ(list.Word(1), "b");
 }
 
+// What each switch word carries after its key: the forms the actions and
+// the /O option read.
+TEST(SwitchText, FromTheFourthCharacterTheThirdDroppedUnseen) {
+  const struct {
+    const char* word;
+    const char* text;
+    const char* listing_spec;
+  } cases[] = {
+      {"/A:C", "C", ""},
+      {"/Abc", "c", ""},
+      {"/E5", "", ""},
+      {"/Ex12", "12", "12"},
+      {"/E", "", ""},
+      {"/O:", "", ""},
+      {"/D=", "", ""},
+      {"/D:x", "x", ""},  // one character is no specification
+      {"/D:AB", "AB", "AB"},
+      {"/D=C:\\*.SYS", "C:\\*.SYS", "C:\\*.SYS"},
+      {"/D*.BAT", ".BAT", ".BAT"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SwitchText(c.word), c.text) << c.word;
+    EXPECT_EQ(ListingSpecText(c.word), c.listing_spec) << c.word;
+  }
+}
+
+TEST(SwitchCommandText, TheTailFromRightAfterTheKeyOneColonSkipped) {
+  const struct {
+    const char* tail;
+    int word;
+    const char* command;
+  } cases[] = {
+      {"/R:prog.exe a  b", 1, "prog.exe a  b"},
+      {"/Rprog", 1, "prog"},
+      {"log it /n:x.com -q\t", 3, "x.com -q\t"},
+      {"/R::x", 1, ":x"},  // only one ":" is the separator's
+      {"/R:", 1, ""},
+      {"a /R", 2, ""},
+  };
+  for (const auto& c : cases) {
+    ArgumentList list;
+    int count = 0;
+    SplitCommandLine(c.tail, list, 40, count);
+    ASSERT_GE(count, c.word) << c.tail;
+    EXPECT_EQ(SwitchCommandText(c.tail, list.at(c.word)), c.command) << c.tail;
+  }
+}
+
+TEST(KeyIs, TheLetterInEitherCaseAfterASlash) {
+  EXPECT_TRUE(KeyIs("/R", 'R'));
+  EXPECT_TRUE(KeyIs("/r", 'R'));
+  EXPECT_FALSE(KeyIs("/N", 'R'));
+  EXPECT_FALSE(KeyIs("xR", 'R'));
+  EXPECT_FALSE(KeyIs("/", 'R'));
+  EXPECT_FALSE(KeyIs("/Rx", 'R'));
+}
+
 }  // namespace
 }  // namespace tavrel

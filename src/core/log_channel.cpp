@@ -179,7 +179,7 @@ LogChannel::LockAnswer LogChannel::TakeLock() {
     // Another run holds it: a system that can wait on it wakes this run
     // the moment it is free.
     error = locks_.LockRangeWaiting(handle_, kLogLockOffset, kLogLockLength,
-                                     kLogLockWaitMilliseconds);
+                                    kLogLockWaitMilliseconds);
     if (error == DosError::kLockViolation) return LockAnswer::kBusy;
     if (error == DosError::kInvalidFunction) error = DosError::kLockViolation;
   }

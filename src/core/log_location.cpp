@@ -81,7 +81,7 @@ WordParts ParseLocationText(LogLocation& location, std::string_view text,
   WordParts parts;
   // A drive is named by a letter and a ":" at the start. Another ":" is
   // part of a name where names may hold one.
-  parts.names_drive = text.size() >= 2 && text[1] == ':';
+  parts.names_drive = StartsWithDrive(text);
   if (parts.names_drive) location.Drive.assign(1, text[0]);
   parts.names_file = !NamesNoFile(text, parts.names_drive ? 2 : 0, limits);
   // The file name: everything after the last separator, or after the drive.
@@ -144,10 +144,9 @@ void ParseLogLocation(RunContext& run, int index) {
   LogLocation& location = run.state.LogLocation;
   // Each word stands on its own: nothing of an earlier /O word carries over.
   location = LogLocation();
-  const std::string_view word = run.state.ArgumentList.Word(index);
-  if (word.size() <= 3) return;
-  const WordParts parts =
-      ParseLocationText(location, word.substr(3), run.kernel.limits);
+  const std::string_view text = SwitchText(run.state.ArgumentList.Word(index));
+  if (text.empty()) return;
+  const WordParts parts = ParseLocationText(location, text, run.kernel.limits);
   CheckLocation(run.services, location, parts);
 }
 
@@ -167,7 +166,7 @@ void ApplyLogLocation(RunContext& run) {
     const LogLocation& location = run.state.LogLocation;
     if (location.DriveOk && location.DirOk != 0) {
       ComposeLogFileName(location, run.state.LogFileName);
-    } else if (run.state.ArgumentList.Word(index).size() > 3) {
+    } else if (!SwitchText(run.state.ArgumentList.Word(index)).empty()) {
       // A word that names a place which does not check out: the user is
       // told where the entry goes instead. ("/O" and "/O:" name nothing.)
       LogTrouble trouble;

@@ -12,13 +12,6 @@ namespace {
 constexpr std::uint8_t kDirectorySearch =
     kAttrDirectory | kAttrHidden | kAttrReadOnly;
 
-// The entries a directory holds for itself and its parent. Only these are
-// left out: on a host where a leading "." merely hides a name, a hidden
-// directory is still a directory.
-bool IsSelfOrParent(std::string_view name) {
-  return name == "." || name == "..";
-}
-
 }  // namespace
 
 std::uint8_t FoldedDriveCode(std::string_view drive_text) {
@@ -26,20 +19,18 @@ std::uint8_t FoldedDriveCode(std::string_view drive_text) {
 }
 
 std::uint8_t DriveNumberOf(std::string_view drive_text) {
-  if (drive_text.empty()) return 0;
-  return static_cast<std::uint8_t>(FoldedDriveCode(drive_text) - 64);
+  return drive_text.empty() ? 0 : DriveNumberOfLetter(drive_text.front());
 }
 
 std::uint16_t GetCurrentDrive(ServiceLayer& services) {
-  return static_cast<std::uint16_t>(services.drives.CurrentDriveIndex() + 65);
+  return static_cast<std::uint16_t>('A' + services.drives.CurrentDriveIndex());
 }
 
 bool DriveExists(ServiceLayer& services, std::string_view drive_text) {
   Drives& drives = services.drives;
   const std::uint8_t remembered = drives.CurrentDriveIndex();
   if (drive_text.empty()) return false;
-  const auto wanted =
-      static_cast<std::uint8_t>(FoldedDriveCode(drive_text) - 65);
+  const std::uint8_t wanted = DriveIndexOfLetter(drive_text.front());
   // Selecting a drive reads no disk; the system keeps the current drive
   // when it does not accept the number, so reading it back tells.
   drives.SelectDrive(wanted);
@@ -62,50 +53,37 @@ std::string GetCurrentDirectory(ServiceLayer& services,
 }
 
 std::uint16_t CountDirectories(ServiceLayer& services, std::string_view path) {
-  ServiceGuard guard(services);
-  if (!ToPathText(services, path)) return 0;
-  DirectorySearch& search = services.search;
-  SearchRecord& record = services.SearchRecord;
-  auto found = guard.GuardedDosCall([&] {
-    return search.FindFirst(services.PathBuffer, kDirectorySearch, record);
-  });
   std::uint16_t count = 0;
-  while (found && *found == DosError::kNone) {
-    // A count that cannot grow any more still says "there are some".
+  auto count_directory = [&count](const SearchRecord& record) {
+    // Only "." and ".." are left out: on a host where a leading "." merely
+    // hides a name, a hidden directory is still a directory. A count that
+    // cannot grow any more still says "there are some".
     if ((record.attribute & kAttrDirectory) != 0 &&
         !IsSelfOrParent(record.name) &&
         count < std::numeric_limits<std::uint16_t>::max()) {
       ++count;
     }
-    found = guard.GuardedDosCall([&] { return search.FindNext(record); });
-  }
+    return true;
+  };
+  const bool finished = ForEachEntry(services, path, kDirectorySearch,
+                                     /*count_only=*/false, count_directory);
   // A critical error anywhere in the search leaves nothing to count on.
-  if (!found) return 0;
-  return count;
+  return finished ? count : 0;
 }
 
 bool NamedDirectoryExists(ServiceLayer& services, std::string_view path) {
   if (path.find_first_of("*?") != std::string_view::npos) return false;
   const std::string_view last = LastPathPart(path);
   const bool exact = services.limits.names_keep_case;
-  ServiceGuard guard(services);
-  if (!ToPathText(services, path)) return false;
-  DirectorySearch& search = services.search;
-  SearchRecord& record = services.SearchRecord;
-  auto found = guard.GuardedDosCall([&] {
-    return search.FindFirst(services.PathBuffer, kDirectorySearch, record);
-  });
-  while (found && *found == DosError::kNone) {
-    if ((record.attribute & kAttrDirectory) != 0 &&
-        (!exact || record.name == last)) {
-      // Found before the end: a host kernel's open directory is let go
-      // now, not held for the rest of the run.
-      record.state.reset();
-      return true;
-    }
-    found = guard.GuardedDosCall([&] { return search.FindNext(record); });
-  }
-  return false;
+  bool found = false;
+  auto is_the_directory = [&](const SearchRecord& record) {
+    found = (record.attribute & kAttrDirectory) != 0 &&
+            (!exact || record.name == last);
+    return !found;
+  };
+  ForEachEntry(services, path, kDirectorySearch, /*count_only=*/false,
+               is_the_directory);
+  return found;
 }
 
 }  // namespace tavrel

@@ -1,7 +1,6 @@
 #include "services/file_search.hpp"
 
-#include <optional>
-
+#include "kernel/dos_date.hpp"
 #include "support/format_number.hpp"
 #include "support/line_text.hpp"
 
@@ -11,38 +10,16 @@ namespace {
 constexpr std::size_t kNameColumns = 13;
 constexpr std::size_t kSizeColumns = 8;
 
-// Runs one guarded search for the files that match `spec`, handing each
-// entry found to `take` until it answers false. The first failure of the
-// search, or a critical error, ends it; false after a critical error.
-template <typename Take>
-bool SearchFiles(ServiceLayer& services, std::string_view spec, bool count_only,
-                 Take take) {
-  ServiceGuard guard(services);
-  if (!ToPathText(services, spec)) return true;
-  DirectorySearch& search = services.search;
-  SearchRecord& record = services.SearchRecord;
-  record.count_only = count_only;
-  std::optional<DosError> result = guard.GuardedDosCall([&] {
-    return search.FindFirst(services.PathBuffer, kFileSearchAttributes, record);
-  });
-  while (result == DosError::kNone && take(record)) {
-    result = guard.GuardedDosCall([&] { return search.FindNext(record); });
-  }
-  // The record keeps the last entry found; a host kernel's open directory
-  // is let go now rather than at the next search.
-  record.state.reset();
-  return result.has_value();
-}
-
 }  // namespace
 
 std::uint32_t CountMatches(ServiceLayer& services, std::string_view spec) {
   std::uint32_t count = 0;
   const bool finished =
-      SearchFiles(services, spec, true, [&count](const SearchRecord&) {
-        ++count;
-        return true;
-      });
+      ForEachEntry(services, spec, kFileSearchAttributes, /*count_only=*/true,
+                   [&count](const SearchRecord&) {
+                     ++count;
+                     return true;
+                   });
   // A search a critical error broke off counts nothing: a count of what
   // it saw before would promise entries the listing cannot show.
   return finished ? count : 0;
@@ -50,7 +27,7 @@ std::uint32_t CountMatches(ServiceLayer& services, std::string_view spec) {
 
 void ListMatches(ServiceLayer& services, MatchList& list) {
   std::string entry;
-  SearchFiles(services, list.Spec(), false, [&](const SearchRecord& record) {
+  auto write_next = [&](const SearchRecord& record) {
     const std::uint32_t slot = list.WrittenCount() + 1;
     // Past the last slot (the directory grew since the count) nothing is
     // written.
@@ -60,13 +37,9 @@ void ListMatches(ServiceLayer& services, MatchList& list) {
     entry.clear();
     AppendMatchEntry(record, entry);
     return list.WriteNext(entry);
-  });
-}
-
-std::string NumberToText(std::int64_t value) {
-  std::string text;
-  AppendDecimal(text, value);
-  return text;
+  };
+  ForEachEntry(services, list.Spec(), kFileSearchAttributes,
+               /*count_only=*/false, write_next);
 }
 
 void AppendMatchEntry(const SearchRecord& record, std::string& out) {
@@ -76,27 +49,26 @@ void AppendMatchEntry(const SearchRecord& record, std::string& out) {
   out.append(
       record.name.size() < kNameColumns ? kNameColumns - record.name.size() : 1,
       ' ');
-  const std::string size = NumberToText(record.size);
+  std::string size;
+  AppendDecimal(size, record.size);
   if (size.size() < kSizeColumns) out.append(kSizeColumns - size.size(), ' ');
   out += size;
 
   out.push_back(' ');
-  const unsigned year =
-      record.host_year ? *record.host_year : 1980u + (record.date >> 9);
-  AppendTwoDigits(out, (record.date >> 5) & 0x0F);
+  const DateTime stamp = EntryDateTime(record);
+  AppendTwoDigits(out, stamp.month);
   out.push_back('-');
-  AppendTwoDigits(out, record.date & 0x1F);
+  AppendTwoDigits(out, stamp.day);
   out.push_back('-');
-  AppendTwoDigits(out, year % 100);
+  AppendTwoDigits(out, stamp.year % 100);
 
   out.push_back(' ');
-  const unsigned hour = record.time >> 11;
-  unsigned clock_hour = hour >= 12 ? hour - 12 : hour;
+  unsigned clock_hour = stamp.hour >= 12 ? stamp.hour - 12u : stamp.hour;
   if (clock_hour == 0) clock_hour = 12;
   AppendTwoDigits(out, clock_hour);
   out.push_back(':');
-  AppendTwoDigits(out, (record.time >> 5) & 0x3F);
-  out.push_back(hour >= 12 ? 'p' : 'a');
+  AppendTwoDigits(out, stamp.minute);
+  out.push_back(stamp.hour >= 12 ? 'p' : 'a');
 }
 
 }  // namespace tavrel

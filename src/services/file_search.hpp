@@ -37,10 +37,6 @@ std::uint32_t CountMatches(ServiceLayer& services, std::string_view spec);
 // beyond it (more than were counted) are not listed.
 void ListMatches(ServiceLayer& services, MatchList& list);
 
-// The decimal digits of `value`, with "-" in front when it is negative; no
-// blank, no separators, "0" for zero.
-std::string NumberToText(std::int64_t value);
-
 // Appends the entry for the file in `record`: its name in columns 1-13,
 // its size right-justified in columns 14-21, a blank, the date as MM-DD-YY,
 // a blank, the time as HH:MM on the 12-hour clock and "a" or "p": 37

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kernel/dos_date.hpp"
 #include "services/match_list.hpp"
 #include "services/service_layer.hpp"
 #include "testing/block_lines.hpp"
@@ -159,16 +159,6 @@ TEST(MatchEntryTest, FillsTheColumnsFromTheRawFields) {
     AppendMatchEntry(record, entry);
     EXPECT_EQ(entry, c.entry) << c.name;
   }
-}
-
-TEST(NumberToTextTest, GivesTheDigitsAndSign) {
-  EXPECT_EQ(NumberToText(0), "0");
-  EXPECT_EQ(NumberToText(1234), "1234");
-  EXPECT_EQ(NumberToText(-5), "-5");
-  EXPECT_EQ(NumberToText(std::numeric_limits<std::int32_t>::min()),
-            "-2147483648");
-  EXPECT_EQ(NumberToText(std::numeric_limits<std::int64_t>::max()),
-            "9223372036854775807");
 }
 
 class FileSearchTest : public ::testing::Test {

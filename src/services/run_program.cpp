@@ -18,15 +18,6 @@ ChildCommand SplitChildCommand(std::string_view command_text) {
           std::string(command_text.substr(blank + 1))};
 }
 
-std::string ChildTail(std::string_view argument_text) {
-  std::string tail;
-  tail.push_back(static_cast<char>(argument_text.size() + 1));
-  tail.push_back(' ');
-  tail.append(argument_text);
-  tail.push_back('\r');
-  return tail;
-}
-
 DosError CheckChildLimits(const ChildCommand& command,
                           const KernelLimits& limits) {
   if (command.ProgramName.size() > limits.program_name) {

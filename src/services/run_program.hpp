@@ -24,12 +24,6 @@ struct ChildCommand {
 // Takes `command_text` apart into ProgramName and ArgumentText.
 ChildCommand SplitChildCommand(std::string_view command_text);
 
-// The command tail a DOS child finds in its program segment prefix: a count
-// byte (argument length + 1, the carriage return not counted), a blank, the
-// argument text and a carriage return. Meant for argument texts that fit a
-// DOS tail (at most 126 bytes).
-std::string ChildTail(std::string_view argument_text);
-
 // Whether `command` fits the system's buffers: kNone, or the refusal for a
 // name or an argument text that is too long. Nothing is ever cut short, so
 // a program is run only with the name and arguments exactly as written. A

@@ -40,17 +40,6 @@ TEST(SplitChildCommandTest, NameUpToTheFirstBlankAndTheRestUnchanged) {
   }
 }
 
-TEST(ChildTailTest, CountBlankArgumentsCarriageReturn) {
-  EXPECT_EQ(ChildTail(""), std::string("\x01 \r", 3));
-  EXPECT_EQ(ChildTail("-100 -a"), std::string("\x08 -100 -a\r"));
-  EXPECT_EQ(ChildTail(" x"), std::string("\x03  x\r"));
-  const std::string longest(79, 'a');
-  const std::string tail = ChildTail(longest);
-  ASSERT_THAT(tail, SizeIs(82));
-  EXPECT_EQ(static_cast<unsigned char>(tail[0]), 80);
-  EXPECT_EQ(tail.back(), '\r');
-}
-
 class RunProgramTest : public ::testing::Test {
  protected:
   // Registers a program that ends with `code` and notes what it was given.

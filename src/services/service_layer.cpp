@@ -24,4 +24,25 @@ bool ToPathText(ServiceLayer& services, std::string_view text) {
   return true;
 }
 
+bool RunEntrySearch(ServiceLayer& services, std::string_view spec,
+                    std::uint8_t attributes, bool count_only,
+                    bool (*take)(void* context, const SearchRecord& record),
+                    void* context) {
+  ServiceGuard guard(services);
+  if (!ToPathText(services, spec)) return true;
+  DirectorySearch& search = services.search;
+  SearchRecord& record = services.SearchRecord;
+  record.count_only = count_only;
+  std::optional<DosError> result = guard.GuardedDosCall([&] {
+    return search.FindFirst(services.PathBuffer, attributes, record);
+  });
+  while (result == DosError::kNone && take(context, record)) {
+    result = guard.GuardedDosCall([&] { return search.FindNext(record); });
+  }
+  // A host kernel's open directory is let go now, not held for the rest of
+  // the run (a search that stops early) or until the next search.
+  record.state.reset();
+  return result.has_value();
+}
+
 }  // namespace tavrel

@@ -7,6 +7,7 @@
 // result. No service shows a message or raises an error of its own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,5 +95,30 @@ class ServiceGuard {
 // (false, nothing copied) an empty text and one longer than the kernel's
 // path limit.
 bool ToPathText(ServiceLayer& services, std::string_view text);
+
+// The loop of ForEachEntry, one copy for every kind of `take`: it calls
+// `take(context, record)` for each entry.
+bool RunEntrySearch(ServiceLayer& services, std::string_view spec,
+                    std::uint8_t attributes, bool count_only,
+                    bool (*take)(void* context, const SearchRecord& record),
+                    void* context);
+
+// Runs one guarded directory search for the entries that match `spec` and
+// the attribute mask, with the record's `count_only` as given, handing each
+// entry found to `take` until it answers false. The first failure of the
+// search, or a critical error, ends it; a specification that ToPathText
+// refuses finds nothing. False after a critical error (what was handed on
+// before it is not the whole search), true otherwise. The record keeps the
+// last entry found; the kernel's search state in it is let go.
+template <typename Take>
+bool ForEachEntry(ServiceLayer& services, std::string_view spec,
+                  std::uint8_t attributes, bool count_only, Take take) {
+  return RunEntrySearch(
+      services, spec, attributes, count_only,
+      [](void* context, const SearchRecord& record) -> bool {
+        return (*static_cast<Take*>(context))(record);
+      },
+      &take);
+}
 
 }  // namespace tavrel

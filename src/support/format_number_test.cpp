@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "core/output.hpp"
 
@@ -29,6 +30,27 @@ TEST(FormatNumber, SignPlaceDigitsAndOneBlank) {
   for (const auto& c : cases) {
     EXPECT_EQ(FormatNumber(c.value), c.text) << c.value;
   }
+}
+
+TEST(AppendDecimal, DigitsAndSignAfterWhatIsThere) {
+  const struct {
+    std::int64_t value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {1234, "1234"},
+      {-5, "-5"},
+      {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
+      {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendDecimal(out, c.value);
+    EXPECT_EQ(out, c.text) << c.value;
+  }
+  std::string line = "size ";
+  AppendDecimal(line, 42);
+  EXPECT_EQ(line, "size 42");
 }
 
 TEST(FormLine, ItemsThenCrLf) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "kernel/ascii_case.hpp"
 #include "kernel/dos_path.hpp"
 
 namespace tavrel {
@@ -65,19 +66,18 @@ struct FakeKernel::RegisteredProgram {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return Upper(x) == Upper(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiUpper(x) == AsciiUpper(y);
+         });
 }
 
 // The 11-character directory form of a name: 8 for the name, 3 for the
 // extension, blank-padded, upper case. "." and ".." keep their dots.
 std::string FcbForm(std::string_view name) {
   std::string form(11, ' ');
-  if (name == "." || name == "..") {
+  if (IsSelfOrParent(name)) {
     std::copy(name.begin(), name.end(), form.begin());
     return form;
   }
@@ -86,9 +86,9 @@ std::string FcbForm(std::string_view name) {
   std::string_view ext =
       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   for (std::size_t i = 0; i < base.size() && i < 8; ++i)
-    form[i] = Upper(base[i]);
+    form[i] = AsciiUpper(base[i]);
   for (std::size_t i = 0; i < ext.size() && i < 3; ++i)
-    form[8 + i] = Upper(ext[i]);
+    form[8 + i] = AsciiUpper(ext[i]);
   return form;
 }
 
@@ -107,7 +107,7 @@ std::string FcbPattern(std::string_view pattern) {
         std::fill(form.begin() + from + i, form.begin() + from + width, '?');
         return;
       }
-      form[from + i] = Upper(part[i]);
+      form[from + i] = AsciiUpper(part[i]);
     }
   };
   fill(base, 0, 8);
@@ -154,21 +154,21 @@ FakeKernel::FakeKernel() {
 FakeKernel::~FakeKernel() = default;
 
 void FakeKernel::AddDrive(char letter) {
-  drives_[FoldDriveLetter(letter) - 'A']->present = true;
+  drives_[DriveIndexOfLetter(letter)]->present = true;
 }
 
 void FakeKernel::RemoveDrive(char letter) {
-  drives_[FoldDriveLetter(letter) - 'A']->present = false;
+  drives_[DriveIndexOfLetter(letter)]->present = false;
 }
 
 void FakeKernel::SetNoMedium(char letter, bool no_medium) {
-  drives_[FoldDriveLetter(letter) - 'A']->no_medium = no_medium;
+  drives_[DriveIndexOfLetter(letter)]->no_medium = no_medium;
 }
 
 FakeKernel::Resolved FakeKernel::Resolve(std::string_view path) const {
   Resolved resolved;
   int drive = current_drive_;
-  if (path.size() >= 2 && path[1] == ':') {
+  if (StartsWithDrive(path)) {
     const std::optional<std::uint8_t> named = DriveIndexOf(path);
     drive = named ? *named : -1;
     path.remove_prefix(2);
@@ -234,7 +234,7 @@ std::string FakeKernel::CanonicalPath(const Resolved& resolved) const {
   path += ":\\";
   for (std::size_t i = 0; i < resolved.names.size(); ++i) {
     if (i != 0) path.push_back('\\');
-    for (char c : resolved.names[i]) path.push_back(Upper(c));
+    for (char c : resolved.names[i]) path.push_back(AsciiUpper(c));
   }
   return path;
 }
@@ -284,7 +284,7 @@ void FakeKernel::AddFile(std::string_view path, std::string_view content,
 }
 
 void FakeKernel::AddVolumeLabel(char letter, std::string_view label) {
-  Node& root = drives_[FoldDriveLetter(letter) - 'A']->root;
+  Node& root = drives_[DriveIndexOfLetter(letter)]->root;
   root.children.insert(root.children.begin(), std::make_unique<Node>());
   root.children.front()->name = label;
   root.children.front()->attributes = kAttrVolumeLabel;
@@ -309,7 +309,7 @@ bool FakeKernel::Remove(std::string_view path) {
 }
 
 void FakeKernel::SetCurrentDrive(char letter) {
-  current_drive_ = static_cast<std::uint8_t>(FoldDriveLetter(letter) - 'A');
+  current_drive_ = DriveIndexOfLetter(letter);
 }
 
 void FakeKernel::SetCurrentDirectory(char letter, std::string_view directory) {
@@ -328,17 +328,17 @@ void FakeKernel::SetFreeSpace(char letter, std::uint16_t sectors_per_cluster,
                               std::uint16_t bytes_per_sector,
                               std::uint16_t available_clusters,
                               std::uint16_t total_clusters) {
-  drives_[FoldDriveLetter(letter) - 'A']->free_space =
+  drives_[DriveIndexOfLetter(letter)]->free_space =
       DiskFreeSpace{sectors_per_cluster, available_clusters, bytes_per_sector,
                     total_clusters, std::nullopt};
 }
 
 void FakeKernel::SetFreeBytes(char letter, std::uint64_t bytes) {
-  drives_[FoldDriveLetter(letter) - 'A']->free_space.available_bytes = bytes;
+  drives_[DriveIndexOfLetter(letter)]->free_space.available_bytes = bytes;
 }
 
 void FakeKernel::SetBytesLeft(char letter, std::optional<std::uint64_t> bytes) {
-  drives_[FoldDriveLetter(letter) - 'A']->bytes_left = bytes;
+  drives_[DriveIndexOfLetter(letter)]->bytes_left = bytes;
 }
 
 void FakeKernel::RegisterProgram(std::string_view path, Program program) {
@@ -481,7 +481,7 @@ DosResult<Handle> FakeKernel::CreateNew(std::string_view path, OpenMode mode) {
   parent->children.push_back(std::make_unique<Node>());
   Node& node = *parent->children.back();
   node.name = resolved.names.back();
-  for (char& c : node.name) c = Upper(c);
+  for (char& c : node.name) c = AsciiUpper(c);
   node.date = FatDate(clock_.year, clock_.month, clock_.day);
   node.time = FatTime(clock_.hour, clock_.minute, clock_.second);
   return AddHandle(node, resolved.drive, mode);

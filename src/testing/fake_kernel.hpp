@@ -16,19 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/dos_date.hpp"
 #include "platform/host/host_kernel.hpp"
 #include "testing/log_trouble_record.hpp"
 
 namespace tavrel {
-
-// The FAT date and time words of a directory entry.
-constexpr std::uint16_t FatDate(int year, int month, int day) {
-  return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-}
-constexpr std::uint16_t FatTime(int hour, int minute, int second) {
-  return static_cast<std::uint16_t>((hour << 11) | (minute << 5) |
-                                    (second / 2));
-}
 
 // How a file of the fake machine is made.
 struct FakeFileOptions {

@@ -34,7 +34,7 @@ declare -gA SUITE_PACKAGES=(
   [dos]="${PACKAGES_DOS[*]} dosbox qemu-system-x86 mtools dosfstools syslinux-common unzip"
   [fuzz]="clang libclang-rt-14-dev"
   [package]="groff-base mandoc lintian"
-  [scale]="qemu-system-x86 nfs-ganesha nfs-ganesha-vfs rpcbind kmod cpio xz-utils"
+  [scale]="qemu-system-x86 nfs-ganesha nfs-ganesha-vfs rpcbind samba samba-common-bin kmod cpio xz-utils"
 )
 # The suites' names as tools/run-tests shows them, in its order.
 SUITES=(complexity format windows dos fuzz package scale)
@@ -49,8 +49,10 @@ declare -gA SUITE_NAMES=(
 )
 
 # The packages of the multi-machine test whose services must not run: the
-# test serves NFS from this host's loopback with its own processes.
-PACKAGES_OWN_SERVICES=(nfs-ganesha nfs-ganesha-vfs rpcbind)
+# test serves NFS (nfs-ganesha) and SMB (Samba's smbd) from this host's
+# loopback with its own processes and configurations.
+PACKAGES_OWN_SERVICES=(nfs-ganesha nfs-ganesha-vfs rpcbind samba
+  samba-common-bin)
 
 # The developers' tools beside the suites: tools/make-startup-order (valgrind
 # and gdb), the benchmarks (strace, GNU time).

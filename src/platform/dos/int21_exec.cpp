@@ -2,6 +2,8 @@
 // parameter block, and the child's return code (4Dh).
 #include <algorithm>
 
+#include "kernel/ascii_case.hpp"
+#include "kernel/child_tail.hpp"
 #include "platform/dos/int21_kernel.hpp"
 #include "platform/dos/runtime/int21.hpp"
 
@@ -31,8 +33,7 @@ bool IsProgramName(std::string_view name) {
   if (name.size() < 4 || name[name.size() - 4] != '.') return false;
   char extension[3];
   for (int i = 0; i < 3; ++i) {
-    const char c = name[name.size() - 3 + i];
-    extension[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    extension[i] = AsciiUpper(name[name.size() - 3 + i]);
   }
   const std::string_view upper(extension, 3);
   return upper == "COM" || upper == "EXE";
@@ -85,12 +86,11 @@ DosResult<std::int64_t> Int21Kernel::Exec(std::string_view program_name,
   const DosError unfit = CheckProgramFile(name);
   if (unfit != DosError::kNone) return {unfit, 0};
 
-  // The child's tail: count, a blank, the argument text, carriage return.
-  char tail[2 + kLongestArgumentText + 1];
-  tail[0] = static_cast<char>(argument_text.size() + 1);
-  tail[1] = ' ';
-  std::copy(argument_text.begin(), argument_text.end(), tail + 2);
-  tail[2 + argument_text.size()] = '\r';
+  // The child's tail, in a buffer of the longest: the resident part copies
+  // that many bytes.
+  char tail[kLongestChildTail];
+  const std::string built = ChildTail(argument_text);
+  std::copy(built.begin(), built.end(), tail);
 
   // Our own default file control blocks, which DOS filled from our command
   // line, at 5Ch and 6Ch of the PSP (function 62h).

@@ -299,10 +299,10 @@ bool Int21Kernel::AppendsAreAtomic(Handle handle) {
   const char* path = file->path.text();
   if (path[0] == '\\' && path[1] == '\\') return false;
   std::uint8_t drive = 0;  // the current drive
-  if (path[0] != '\0' && path[1] == ':') {
-    const char letter = static_cast<char>(path[0] & ~0x20);
-    if (letter < 'A' || letter > 'Z') return false;
-    drive = static_cast<std::uint8_t>(letter - 'A' + 1);
+  if (StartsWithDrive(path)) {
+    // A drive that is no letter is none DOS could answer for.
+    if (!IsDriveLetter(path[0])) return false;
+    drive = DriveNumberOfLetter(path[0]);
   }
   Registers in;
   in.ax = 0x4409;

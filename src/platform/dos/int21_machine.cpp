@@ -76,10 +76,9 @@ void Int21Kernel::ClaimDriveOf(std::string_view path) {
 }
 
 std::uint8_t Int21Kernel::DriveOf(std::string_view path) {
-  if (path.size() < 2 || path[1] != ':') return 0;
   // The letter as DOS reads it: lower case folded, anything else left to
   // DOS to refuse.
-  return static_cast<std::uint8_t>(FoldDriveLetter(path[0]) - 'A' + 1);
+  return StartsWithDrive(path) ? DriveNumberOfLetter(path[0]) : 0;
 }
 
 void Int21Kernel::GiveDrivesBack(std::uint8_t keep) {

@@ -3,15 +3,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "kernel/ascii_case.hpp"
+
 namespace tavrel {
 namespace {
 
-char FoldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameChar(char pattern_char, char name_char) {
-  return pattern_char == '?' || FoldAscii(pattern_char) == FoldAscii(name_char);
+  return pattern_char == '?' ||
+         AsciiUpper(pattern_char) == AsciiUpper(name_char);
 }
 
 }  // namespace

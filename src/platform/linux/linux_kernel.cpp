@@ -454,20 +454,25 @@ DosResult<FileKind> LinuxKernel::GetHandleKind(Handle handle) {
   return {DosError::kNone, FileKindOf(status.st_mode)};
 }
 
-DateTime LinuxKernel::ReadClock() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  ::localtime_r(&now.tv_sec, &local);
+DateTime DateTimeOf(const struct tm& local) {
   DateTime moment;
   moment.year = static_cast<std::uint16_t>(local.tm_year + 1900);
   moment.month = static_cast<std::uint8_t>(local.tm_mon + 1);
   moment.day = static_cast<std::uint8_t>(local.tm_mday);
   moment.hour = static_cast<std::uint8_t>(local.tm_hour);
   moment.minute = static_cast<std::uint8_t>(local.tm_min);
+  moment.second = static_cast<std::uint8_t>(local.tm_sec);
+  return moment;
+}
+
+DateTime LinuxKernel::ReadClock() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  ::localtime_r(&now.tv_sec, &local);
+  DateTime moment = DateTimeOf(local);
   // A leap second (60) shows as 59: the line keeps its form.
-  moment.second =
-      static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  if (moment.second > 59) moment.second = 59;
   return moment;
 }
 

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/time.h>
+#include <time.h>
 
 #include <string>
 #include <string_view>
@@ -116,5 +117,10 @@ void FillClosedStandardDescriptors();
 // True for the errno values that mean a device error (the disk cannot be
 // read), which count as critical errors during a guarded service.
 bool IsDeviceError(int error_number);
+
+// A broken-down local time in the DOS terms, field by field as it stands
+// (the year cut to 16 bits, a leap second 60): the clock's reading, a
+// file's time.
+DateTime DateTimeOf(const struct tm& local);
 
 }  // namespace tavrel

@@ -4,19 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/dos_path.hpp"
+
 namespace tavrel {
-namespace {
-
-bool IsAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-}  // namespace
 
 std::optional<std::string> ToHostPath(std::string_view dos_path) {
-  if (dos_path.size() >= 2 && dos_path[1] == ':' &&
-      IsAsciiLetter(dos_path[0])) {
-    if (dos_path[0] != 'C' && dos_path[0] != 'c') return std::nullopt;
+  if (const std::optional<std::uint8_t> drive = DriveIndexOf(dos_path)) {
+    if (*drive != 'C' - 'A') return std::nullopt;
     dos_path.remove_prefix(2);
     // "C:" names the current directory of drive C.
     if (dos_path.empty()) return std::string(".");

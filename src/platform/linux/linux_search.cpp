@@ -33,6 +33,8 @@
 #include <string_view>
 #include <utility>
 
+#include "kernel/dos_date.hpp"
+#include "kernel/dos_path.hpp"
 #include "platform/host/wildcard.hpp"
 #include "platform/linux/linux_kernel.hpp"
 #include "platform/linux/linux_path.hpp"
@@ -66,32 +68,19 @@ class LinuxSearch : public SearchState {
   bool is_root_;
 };
 
-bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
-
-// The FAT date and time words for a modification time, with the year aside
-// when the date word has no room for it.
-void SetDateAndTime(time_t modified, SearchRecord& record) {
-  record.date = 0;
-  record.time = 0;
-  record.host_year.reset();
+// A modification time as the local clock showed it; nothing when the host
+// cannot say.
+std::optional<DateTime> LocalTimeOf(time_t modified) {
   struct tm local {};
-  if (::localtime_r(&modified, &local) == nullptr) return;
+  if (::localtime_r(&modified, &local) == nullptr) return std::nullopt;
+  // A leap second (60) stays: the time word holds it, as 30.
+  DateTime moment = DateTimeOf(local);
+  // The listing shows the year's last two digits; a year that does not
+  // fit 16 bits (far from any real file) is pinned to the nearest end.
   const int year = local.tm_year + 1900;
-  const int month = local.tm_mon + 1;
-  std::uint16_t year_bits = 0;
-  if (year >= 1980 && year <= 2107) {
-    year_bits = static_cast<std::uint16_t>(year - 1980);
-  } else {
-    // The listing shows the year's last two digits; a year that does not
-    // fit 16 bits (far from any real file) is pinned to the nearest end.
-    record.host_year = static_cast<std::uint16_t>(
-        year < 0 ? 0 : (year > 0xFFFF ? 0xFFFF : year));
-  }
-  record.date = static_cast<std::uint16_t>((year_bits << 9) | (month << 5) |
-                                           local.tm_mday);
-  // A leap second (60) still fits the 5-bit field as 30.
-  record.time = static_cast<std::uint16_t>(
-      (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  moment.year = static_cast<std::uint16_t>(
+      year < 0 ? 0 : (year > 0xFFFF ? 0xFFFF : year));
+  return moment;
 }
 
 // What one directory entry gives the search.
@@ -101,13 +90,15 @@ EntryOutcome DescribeEntry(const LinuxSearch& search, const dirent& entry,
                            SearchRecord& record) {
   const char* name = entry.d_name;
   const std::string_view name_view(name);
-  if (search.is_root() && IsDotEntry(name_view)) return EntryOutcome::kSkipped;
+  if (search.is_root() && IsSelfOrParent(name_view)) {
+    return EntryOutcome::kSkipped;
+  }
   // The name first: it costs no system call, and most entries of a large
   // directory fail it.
   if (!MatchesWildcard(search.pattern(), name_view)) {
     return EntryOutcome::kSkipped;
   }
-  const bool hidden = name_view.front() == '.' && !IsDotEntry(name_view);
+  const bool hidden = name_view.front() == '.' && !IsSelfOrParent(name_view);
   // A count needs only whether the entry is found, and for a regular file
   // or a directory the directory read already says so (the read-only bit
   // never decides it); links and unknown kinds are looked at as usual.
@@ -139,7 +130,7 @@ EntryOutcome DescribeEntry(const LinuxSearch& search, const dirent& entry,
   record.size =
       S_ISDIR(status.st_mode) ? 0 : static_cast<std::int64_t>(status.st_size);
   record.name.assign(name_view);
-  SetDateAndTime(status.st_mtime, record);
+  SetEntryDateTime(record, LocalTimeOf(status.st_mtime));
   return EntryOutcome::kFound;
 }
 

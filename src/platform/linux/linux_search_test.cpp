@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/dos_date.hpp"
 #include "platform/linux/linux_kernel.hpp"
 #include "services/file_search.hpp"
 #include "testing/fake_kernel.hpp"

@@ -1,14 +1,13 @@
 #include <string>
 #include <vector>
 
+#include "kernel/ascii_case.hpp"
 #include "platform/win32/win32_kernel.hpp"
 #include "platform/win32/win32_system.hpp"
 #include "support/blanks.hpp"
 
 namespace tavrel {
 namespace {
-
-char ToUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // While a child runs, Ctrl-C and Ctrl-Break are the child's affair: this
 // process stays to log how the child ended. A handler routine, unlike the
@@ -64,7 +63,9 @@ bool IsBatchFileName(std::string_view program_name) {
   const std::size_t dot = program_name.find_last_of(".\\/:");
   if (dot == std::string_view::npos || program_name[dot] != '.') return false;
   std::string extension;
-  for (char c : program_name.substr(dot + 1)) extension.push_back(ToUpper(c));
+  for (char c : program_name.substr(dot + 1)) {
+    extension.push_back(AsciiUpper(c));
+  }
   return extension == "BAT" || extension == "CMD";
 }
 

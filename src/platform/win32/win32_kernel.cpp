@@ -471,17 +471,21 @@ DosResult<FileKind> Win32Kernel::GetHandleKind(Handle handle) {
                                : FileKind::kDevice};
 }
 
+DateTime DateTimeOf(const SYSTEMTIME& time) {
+  DateTime moment;
+  moment.year = time.wYear;
+  moment.month = static_cast<std::uint8_t>(time.wMonth);
+  moment.day = static_cast<std::uint8_t>(time.wDay);
+  moment.hour = static_cast<std::uint8_t>(time.wHour);
+  moment.minute = static_cast<std::uint8_t>(time.wMinute);
+  moment.second = static_cast<std::uint8_t>(time.wSecond);
+  return moment;
+}
+
 DateTime Win32Kernel::ReadClock() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  DateTime moment;
-  moment.year = now.wYear;
-  moment.month = static_cast<std::uint8_t>(now.wMonth);
-  moment.day = static_cast<std::uint8_t>(now.wDay);
-  moment.hour = static_cast<std::uint8_t>(now.wHour);
-  moment.minute = static_cast<std::uint8_t>(now.wMinute);
-  moment.second = static_cast<std::uint8_t>(now.wSecond);
-  return moment;
+  return DateTimeOf(now);
 }
 
 std::uint32_t Win32Kernel::MonotonicMilliseconds() {

@@ -2,6 +2,8 @@
 #include <string>
 #include <utility>
 
+#include "kernel/dos_date.hpp"
+#include "kernel/dos_path.hpp"
 #include "platform/host/wildcard.hpp"
 #include "platform/win32/win32_kernel.hpp"
 #include "platform/win32/win32_system.hpp"
@@ -48,9 +50,6 @@ void FillRecord(const WIN32_FIND_DATAW& entry, std::string& name,
                 (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) |
                 entry.nFileSizeLow);
   record.name = std::move(name);
-  record.date = 0;
-  record.time = 0;
-  record.host_year.reset();
   // The local time with the offset in force at the file's own date (summer
   // time or not), as a local clock showed it then; FileTimeToLocalFileTime
   // would apply today's offset instead.
@@ -58,18 +57,10 @@ void FillRecord(const WIN32_FIND_DATAW& entry, std::string& name,
   SYSTEMTIME local;
   if (!FileTimeToSystemTime(&entry.ftLastWriteTime, &utc) ||
       !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    SetEntryDateTime(record, std::nullopt);
     return;
   }
-  std::uint16_t year_bits = 0;
-  if (local.wYear >= 1980 && local.wYear <= 2107) {
-    year_bits = static_cast<std::uint16_t>(local.wYear - 1980);
-  } else {
-    record.host_year = local.wYear;
-  }
-  record.date = static_cast<std::uint16_t>((year_bits << 9) |
-                                           (local.wMonth << 5) | local.wDay);
-  record.time = static_cast<std::uint16_t>(
-      (local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
+  SetEntryDateTime(record, DateTimeOf(local));
 }
 
 }  // namespace
@@ -81,7 +72,7 @@ DosError Win32Kernel::FindFirst(std::string_view spec, std::uint8_t attributes,
   // lists "D:*" (the current directory of D) and "\*.*" lists "\*".
   std::size_t cut = spec.find_last_of("\\/");
   cut = cut == std::string_view::npos ? 0 : cut + 1;
-  if (cut == 0 && spec.size() >= 2 && spec[1] == ':') cut = 2;
+  if (cut == 0 && StartsWithDrive(spec)) cut = 2;
   auto search = std::make_unique<Win32Search>();
   search->pattern.assign(spec.substr(cut));
   search->attributes = attributes;
