@@ -47,5 +47,15 @@ TEST(HostWordsTest, HelpNamesItsWordsAndWhereToReportBugs) {
   EXPECT_THAT(help, HasSubstr("Report bugs to: "));
 }
 
+// Where paths begin with "/", the help says how a switch is written there;
+// elsewhere the usage text says it all.
+TEST(HostWordsTest, TheSwitchFormIsToldWherePathsBeginWithASlash) {
+  KernelLimits posix;
+  posix.paths_begin_with_slash = true;
+  EXPECT_THAT(Lines(HostWordsFor(posix).switch_form),
+              ElementsAre(HasSubstr("/X:")));
+  EXPECT_EQ(HostWordsFor({}).switch_form, "");
+}
+
 }  // namespace
 }  // namespace tavrel

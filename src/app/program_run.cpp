@@ -105,7 +105,11 @@ std::uint8_t RunTavrel(const KernelRoles& kernel, LogTroubleReporter& reporter,
   output.ShowLine({"TAVREL ", RunState::Version, kNotice});
   if (word == "/?" || (host_words != nullptr && word == "--help")) {
     ShowUsage(output);
-    if (host_words != nullptr) ShowLines(output, host_words->help);
+    if (host_words != nullptr) {
+      output.ShowLine({""});
+      ShowLines(output, host_words->switch_form);
+      ShowLines(output, host_words->help);
+    }
     return 0;
   }
   // The command tail as the run keeps it: leading blanks and tabs removed,

@@ -15,13 +15,16 @@ namespace tavrel {
 // banner and the usage text when it stands alone on the tail, blanks and
 // tabs around it aside. The POSIX and Windows programs hand in these texts:
 // they also answer `--help` (the same) and `--version` standing alone, and
-// their help ends with `help`. Each ends with status 0 without a log
-// entry; any other tail is read as TAVREL words. A text holds whole lines,
-// each ending in "\n".
+// their help goes on after an empty line. Each ends with status 0 without a
+// log entry; any other tail is read as TAVREL words. A text holds whole
+// lines, each ending in "\n".
 struct HostWords {
   // What `--version` shows, in place of the banner.
   std::string_view version;
-  // What `--help` and `/?` show after the usage text.
+  // How a switch is written on this host, where the usage text does not
+  // say it all; else empty. Shown first after the usage text.
+  std::string_view switch_form;
+  // What follows it: the help's own words, where to report bugs.
   std::string_view help;
 };
 

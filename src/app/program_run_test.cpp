@@ -34,10 +34,11 @@ const std::string kUsage =
 
 // Host words of a made-up host.
 const HostWords kHostWords{.version = "name 1\nsecond line\n",
-                           .help = "\nmore help\n"};
+                           .switch_form = "form\n",
+                           .help = "more help\n"};
 const HostWords* const kHost = &kHostWords;
 const HostWords* const kDos = nullptr;
-const std::string kHostHelp = "\r\nmore help\r\n";
+const std::string kHostHelp = "\r\nform\r\nmore help\r\n";
 
 class ProgramRunTest : public ::testing::Test {
  protected:

@@ -183,6 +183,12 @@ struct KernelLimits {
   // A control character (codes 1 to 31) may be part of a name; where it may
   // not, a path that holds one names no file.
   bool control_characters_in_names = false;
+  // Every absolute path begins with "/" (POSIX). The command line then
+  // holds paths that begin as a switch does, so a word is a switch there
+  // only as "/X:" and its text or as "/X" alone; DOS and Windows write
+  // paths with a drive letter or a backslash and take any word that holds
+  // a "/" by its first two characters.
+  bool paths_begin_with_slash = false;
   // The most bytes of memory blocks (AllocateBlock) held at once: what can
   // grow with the disk's contents, such as a listing, gets no more.
   std::size_t memory_budget = kNoLimit;

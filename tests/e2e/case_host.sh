@@ -41,7 +41,8 @@ host_init() {
   esac
   OUTPUTS="$SCRATCH/outputs"
   mkdir -p "$ROOT" "$OUTPUTS"
-  HELP_END=("${HOST_HELP[@]}" "$HELP_BUGS")
+  HELP_END=("" "$HELP_WORDS" "$HELP_BUGS")
+  [ "$HOST" = wine ] || HELP_END=("" "$SWITCH_FORM" "$HELP_WORDS" "$HELP_BUGS")
 }
 
 host_begin_case() {

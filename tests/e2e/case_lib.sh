@@ -72,12 +72,11 @@ VERSION_LINES=(
   "License MIT <https://spdx.org/licenses/MIT.html>: you are free to change and redistribute it."
   "There is NO WARRANTY, to the extent permitted by law."
 )
-# What --help and /? show after the usage text there (each host's
-# host_init sets HELP_END: empty on DOS).
-HOST_HELP=(
-  ""
-  "--help or /? alone shows this text; --version the version and licence."
-)
+# What --help and /? show after the usage text there, in HELP_END (each
+# host's host_init sets it: empty on DOS): an empty line, on POSIX how a
+# switch is written, the help's own words, where to report bugs.
+SWITCH_FORM="A switch is /X:text or /X alone; other words, /root/backup among them, are text."
+HELP_WORDS="--help or /? alone shows this text; --version the version and licence."
 HELP_BUGS="Report bugs to: $BUG_ADDRESS"
 SEP="==============================================================================="
 USAGE=(

@@ -149,6 +149,29 @@ with_lines expect_file tavrel.log < <(
     "Returned from File :exit_with$EXE 200 /E:9 with ERRORCODE  200 " \
     "ERRORLEVEL set on exit is:  4 ")
 
+# Words that begin with "/" without a ":" after the key: on POSIX, where
+# every absolute path begins with "/", they are text, only logged; on
+# Windows and DOS, whose batch files write paths with a backslash, they are
+# switches by their first two characters.
+begin_case slash_words_without_a_colon
+add_helpers exit_with
+run_tavrel Done /Ex12 "/D=*.TXT" "/Rexit_with$EXE" 4
+if [ "$HOST" = posix ]; then
+  expect_rc 0
+  run_tavrel Copied to /root/backup ok
+  expect_rc 0
+  with_lines expect_file tavrel.log < <(
+    entry "Done /Ex12 /D=*.TXT /Rexit_with$EXE 4"
+    entry "Copied to /root/backup ok")
+else
+  expect_rc 4
+  with_lines expect_file tavrel.log < <(
+    entry "Done /Ex12 /D=*.TXT /Rexit_with$EXE 4" "Files matching :*.TXT" \
+      "Execute File :exit_with$EXE 4" \
+      "Returned from File :exit_with$EXE 4 with ERRORCODE  4 " \
+      "ERRORLEVEL set on exit is:  4 ")
+fi
+
 begin_case child_start_failures
 mkdir "$WORK/somedir"
 run_tavrel "/N:nosuch$EXE"
