@@ -136,8 +136,6 @@ TEST(SwitchDispatchTest, QuotedWordsAreNeverSwitches) {
   }
 }
 
-// The 40-word list is a DOS buffer: a host keeps every word, so a switch at
-// the end of a long tail still acts.
 // Where paths begin with "/", only the colon form and the key alone are
 // switches: the same words that act on DOS are logged as text there, and
 // the exit status stays 0.
@@ -177,6 +175,8 @@ TEST(SwitchDispatchTest, WherePathsBeginWithASlashOnlyTheColonFormActs) {
   }
 }
 
+// The 40-word list is a DOS buffer: a host keeps every word, so a switch at
+// the end of a long tail still acts.
 TEST(SwitchDispatchTest, OnAHostNoWordIsDropped) {
   const std::string tail = Repeat("w ", 45) + "/E:4 /R:prog.exe";
   for (const bool dos : {true, false}) {

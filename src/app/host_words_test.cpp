@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/run_state.hpp"
 
@@ -12,7 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 std::vector<std::string> Lines(std::string_view text) {
@@ -27,15 +28,14 @@ std::vector<std::string> Lines(std::string_view text) {
 }
 
 // The GNU form that programs and people read: the name and the version
-// (after the last blank), a copyright line, the licence in one line and
-// the warranty.
+// (after the last blank), a copyright line of the release's year, the
+// licence in one line and the warranty.
 TEST(HostWordsTest, VersionHasTheGnuForm) {
   const std::vector<std::string> lines = Lines(HostWordsFor({}).version);
   EXPECT_THAT(
       lines,
       ElementsAre("tavrel " + std::string(RunState::Version),
-                  MatchesRegex("Copyright \\(C\\) [0-9]{4} The TAVREL "
-                               "developers"),
+                  "Copyright (C) " TAVREL_RELEASE_YEAR " The TAVREL developers",
                   StartsWith("License MIT "),
                   "There is NO WARRANTY, to the extent permitted by law."));
 }
