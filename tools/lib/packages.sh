@@ -23,17 +23,18 @@ PACKAGES_DOS=(g++-multilib nasm zip)
 
 # What each suite of tools/run-tests needs beyond the build, by the key
 # its skip line goes under; the Windows and DOS suites need their
-# program's set too. Wine (64-bit only) runs the Windows program; DOSBox
+# program's set too. git lists the checkout's files for the layout check
+# and the source package. Wine (64-bit only) runs the Windows program; DOSBox
 # and FreeDOS booted in QEMU run the DOS one, from disks made with
 # dosfstools, mtools and syslinux's master boot record; unzip reads the
 # zips back.
 declare -gA SUITE_PACKAGES=(
   [complexity]="clang-tidy python3"
-  [format]="clang-format"
+  [format]="clang-format git"
   [windows]="${PACKAGES_WINDOWS[*]} wine wine64 unzip"
   [dos]="${PACKAGES_DOS[*]} dosbox qemu-system-x86 mtools dosfstools syslinux-common unzip"
   [fuzz]="clang libclang-rt-14-dev"
-  [package]="groff-base mandoc lintian"
+  [package]="groff-base mandoc lintian git"
   [scale]="qemu-system-x86 nfs-ganesha nfs-ganesha-vfs rpcbind samba samba-common-bin kmod cpio xz-utils"
 )
 # The suites' names as tools/run-tests shows them, in its order.
