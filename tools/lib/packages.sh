@@ -27,7 +27,8 @@ PACKAGES_DOS=(g++-multilib nasm zip)
 # and the source package. Wine (64-bit only) runs the Windows program; DOSBox
 # and FreeDOS booted in QEMU run the DOS one, from disks made with
 # dosfstools, mtools and syslinux's master boot record; unzip reads the
-# zips back.
+# zips back; debootstrap makes the minimal Debian that tools/install-deps
+# is tried on.
 declare -gA SUITE_PACKAGES=(
   [complexity]="clang-tidy python3"
   [format]="clang-format git"
@@ -35,10 +36,11 @@ declare -gA SUITE_PACKAGES=(
   [dos]="${PACKAGES_DOS[*]} dosbox qemu-system-x86 mtools dosfstools syslinux-common unzip"
   [fuzz]="clang libclang-rt-14-dev"
   [package]="groff-base mandoc lintian git"
+  [setup]="debootstrap git"
   [scale]="qemu-system-x86 nfs-ganesha nfs-ganesha-vfs rpcbind samba samba-common-bin kmod cpio xz-utils"
 )
 # The suites' names as tools/run-tests shows them, in its order.
-SUITES=(complexity format windows dos fuzz package scale)
+SUITES=(complexity format windows dos fuzz package setup scale)
 declare -gA SUITE_NAMES=(
   [complexity]="the bounds of the core's functions (tools/check-complexity)"
   [format]="the source layout (tools/check-format)"
@@ -46,6 +48,7 @@ declare -gA SUITE_NAMES=(
   [dos]="the DOS tests (tools/test-dos)"
   [fuzz]="the fuzz targets (tools/test-fuzz)"
   [package]="the package check (tools/test-package)"
+  [setup]="the set-up test (tools/test-setup)"
   [scale]="the multi-machine test (tools/test-scale)"
 )
 
