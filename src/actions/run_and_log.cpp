@@ -37,6 +37,7 @@ void RunAndLog(RunContext& run, int index, RunForm form) {
       FormLineStart({"Returned from File :", shown, " with ERRORCODE "});
   const std::int64_t code = RunProgram(run.kernel.process, run.kernel.limits,
                                        command_text, end_line_start);
+  run.output.ChildEnded();
   run.output.ReportLine(
       {"Returned from File :", shown, " with ERRORCODE ", code});
   if (form == RunForm::kKeepExitCode) {

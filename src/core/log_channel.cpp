@@ -66,11 +66,17 @@ void LogChannel::Move(Event event) {
       state_ = State::kOpen;
       break;
     case Event::kOpenedAsIs:
-    case Event::kEndLookedAt:
       state_ = State::kEndSeen;
+      break;
+    case Event::kEndLookedAt:
+      state_ =
+          state_ == State::kReopened ? State::kEntryBegun : State::kEndSeen;
       break;
     case Event::kBlockWritten:
       state_ = State::kEntryBegun;
+      break;
+    case Event::kChildEnded:
+      state_ = State::kReopened;
       break;
     case Event::kBlockLost:
       state_ = State::kFailed;
@@ -113,6 +119,7 @@ void LogChannel::OpenLog(std::string_view name) {
   pipe_ = pipe;
   // Runs that share a pipe keep apart by the lock as on a file.
   lock_ = opened.device ? LockPolicy::kNone : LockPolicy::kLocked;
+  readable_ = opened.readable;
   Move(opened.readable ? Event::kOpened : Event::kOpenedAsIs);
 }
 
@@ -159,8 +166,8 @@ void LogChannel::ReportTrouble(LogTrouble::Kind kind, DosError reason,
 }
 
 void LogChannel::LoseEntry(DosError reason, bool appends_not_atomic) {
-  ReportTrouble(state_ == State::kEntryBegun ? LogTrouble::Kind::kRestNotWritten
-                                             : LogTrouble::Kind::kNotWritten,
+  ReportTrouble(entry_begun() ? LogTrouble::Kind::kRestNotWritten
+                              : LogTrouble::Kind::kNotWritten,
                 reason, appends_not_atomic);
   Move(Event::kBlockLost);
 }
@@ -311,25 +318,38 @@ void LogChannel::WriteBlock(const std::string_view* line) {
     return;
   }
   const BlockStart start = StartBlock(lock);
-  const Written written = WriteBlockBytes(start.line_break ? "\r\n" : "", line);
+  // A critical error on the way (the lock, the look at the end) is a disk
+  // that fails: the block is not written. One in the write counts as a
+  // write cut short, whatever it answered (an ignored error leaves it
+  // looking whole).
+  Written written;
+  if (!guard_layer_.critical_error_signal) {
+    written = WriteBlockBytes(start.line_break ? "\r\n" : "", line);
+  }
+  if (guard_layer_.critical_error_signal) {
+    written.complete = false;
+    written.error = DosError::kFailOnCriticalError;
+  }
   if (written.complete) {
     Move(Event::kBlockWritten);
   } else {
-    TakeBack(start.begin, written.bytes);
+    // What a pipe or a device took, or a file whose end moved on, stays:
+    // the entry has begun in the log.
+    if (!TakeBack(start.begin, written.bytes)) Move(Event::kBlockWritten);
     LoseEntry(written.error);
   }
   if (lock == LockAnswer::kHeld) {
     locks_.UnlockRange(handle_, kLogLockOffset, kLogLockLength);
   }
-  if (guard_layer_.critical_error_signal) Move(Event::kBlockLost);
 }
 
 LogChannel::BlockStart LogChannel::StartBlock(LockAnswer lock) {
   BlockStart start;
-  if (state_ == State::kOpen) {
+  if (state_ == State::kOpen || state_ == State::kReopened) {
     Move(Event::kEndLookedAt);
-    start = PrepareEnd(lock == LockAnswer::kHeld ||
-                       lock == LockAnswer::kUnsupported);
+    // The Ctrl-Z bytes are cut under the lock, or where the system has
+    // none (its answer now, or at an earlier block).
+    start = PrepareEnd(lock == LockAnswer::kHeld || lock_ == LockPolicy::kNone);
   }
   // Where this write begins, so a write cut short can be taken back. Under
   // the lock no other run appends meanwhile. Without it (no locks on this
@@ -346,14 +366,13 @@ LogChannel::BlockStart LogChannel::StartBlock(LockAnswer lock) {
   return start;
 }
 
-void LogChannel::TakeBack(std::optional<std::uint64_t> begin,
+bool LogChannel::TakeBack(std::optional<std::uint64_t> begin,
                           std::size_t bytes) {
-  if (!begin || bytes == 0) return;
+  if (!begin || bytes == 0) return bytes == 0;
   const DosResult<std::uint64_t> end =
       files_.Seek(handle_, 0, SeekOrigin::kEnd);
-  if (end.ok() && end.value == *begin + bytes) {
-    files_.Truncate(handle_, *begin);
-  }
+  return end.ok() && end.value == *begin + bytes &&
+         files_.Truncate(handle_, *begin) == DosError::kNone;
 }
 
 LogChannel::Written LogChannel::WriteBlockBytes(std::string_view prefix,
@@ -380,6 +399,12 @@ void LogChannel::Flush() {
   if (pending_.empty()) return;
   if (writable()) WriteBlock(nullptr);
   pending_.Clear();
+}
+
+void LogChannel::ChildEnded() {
+  if (reopened_after_child_ && readable_ && state_ == State::kEntryBegun) {
+    Move(Event::kChildEnded);
+  }
 }
 
 void LogChannel::LinesAdded() {

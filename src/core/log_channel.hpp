@@ -52,6 +52,7 @@ class LogChannel {
         clock_(kernel.clock),
         reporter_(reporter),
         log_name_limit_(kernel.limits.log_name),
+        reopened_after_child_(kernel.limits.log_reopened_after_child),
         guard_layer_(kernel.process),
         pending_(kernel.memory, kernel.files, kernel.process) {}
   LogChannel(const LogChannel&) = delete;
@@ -78,6 +79,12 @@ class LogChannel {
   // Writes the pending lines out now, as one write under one hold of the
   // lock (before a child starts, or when the run must end).
   void Flush();
+  // A child program has run. Where the kernel closed the log meanwhile and
+  // opened it again (KernelLimits::log_reopened_after_child), the child may
+  // have written to it: the next block looks at the end again, as the
+  // first one does, so the entry goes on after a Ctrl-Z tail the child left
+  // and on a line of its own after a line it left unfinished.
+  void ChildEnded();
 
   // The pending lines, for the output layer's lines formed in place
   // (Output::ReportLinesInPlace), which calls LinesAdded() when done.
@@ -98,9 +105,13 @@ class LogChannel {
   //   kEndSeen     open; the end looked at, or nothing to look at (a log
   //                that cannot be read); nothing of the entry written yet
   //   kEntryBegun  open; a block of the entry is in the log
+  //   kReopened    open; a block of the entry is in the log, and the
+  //                kernel opened the log again after a child: the next
+  //                block looks at the end first
   //   kFailed      open, but taking nothing more: a block was cut short,
-  //                met a critical error, or could not go without the lock
-  //                (the screen still shows every line)
+  //                met a critical error before or in its write, or could
+  //                not go without the lock; the user was told (the screen
+  //                still shows every line)
   //
   //   from         event          when                            to
   //   kClosed      kOpened        OpenLog: a file it can read     kOpen
@@ -108,11 +119,17 @@ class LogChannel {
   //                               file it may write but not read
   //   kClosed      -              OpenLog fails                   kClosed
   //   kOpen        kEndLookedAt   the first block, before writing kEndSeen
-  //   kEndSeen,    kBlockWritten  a block written whole           kEntryBegun
-  //   kEntryBegun
+  //   kReopened    kEndLookedAt   the next block, before writing  kEntryBegun
+  //   kEndSeen,    kBlockWritten  a block written whole, or the   kEntryBegun
+  //   kEntryBegun                 part of one cut short that
+  //                               stays (a pipe, a device)
+  //   kEntryBegun  kChildEnded    ChildEnded, a log that can be   kReopened
+  //                               read and that the kernel opened
+  //                               again after the child
   //   kOpen,       kBlockLost     a block cut short or met by a   kFailed
-  //   kEndSeen,                   critical error; the lock held
-  //   kEntryBegun                 past the bound on a share
+  //   kEndSeen,                   critical error up to its write;
+  //   kEntryBegun,                the lock held past the bound on
+  //   kReopened                   a share
   //   any but      kClosed        CloseLog                        kClosed
   //   kClosed
   //
@@ -130,6 +147,7 @@ class LogChannel {
     kOpen,
     kEndSeen,
     kEntryBegun,
+    kReopened,
     kFailed,
   };
   enum class Event : std::uint8_t {
@@ -137,6 +155,7 @@ class LogChannel {
     kOpenedAsIs,
     kEndLookedAt,
     kBlockWritten,
+    kChildEnded,
     kBlockLost,
     kClosed,
   };
@@ -183,6 +202,10 @@ class LogChannel {
   bool writable() const {
     return state_ != State::kClosed && state_ != State::kFailed;
   }
+  // Whether a block of the entry is in the log already.
+  bool entry_begun() const {
+    return state_ == State::kEntryBegun || state_ == State::kReopened;
+  }
 
   // Opens a name that names a device or a pipe: written, never read,
   // sized or cut.
@@ -207,14 +230,15 @@ class LogChannel {
   // Takes the log's lock, trying again while another run holds it, for at
   // most kLogLockWaitMilliseconds.
   LockAnswer TakeLock();
-  // Where the block begins. The first block of a log that can be read
-  // looks at the end first (PrepareEnd), cutting the Ctrl-Z bytes when it
-  // holds the lock or the system has none.
+  // Where the block begins. The first block of a log that can be read,
+  // and the first after the kernel opened it again, looks at the end first
+  // (PrepareEnd), cutting the Ctrl-Z bytes when it holds the lock or the
+  // system has none.
   BlockStart StartBlock(LockAnswer lock);
-  // Looks at the end of the file once, before the first block: cuts the
-  // trailing Ctrl-Z bytes when `may_cut`, and tells whether the file ends
-  // in an unfinished line. Gives the end of the file after the cut when
-  // it is sure of it (under the lock).
+  // Looks at the end of the file before the first block (and again after
+  // a reopen): cuts the trailing Ctrl-Z bytes when `may_cut`, and tells
+  // whether the file ends in an unfinished line. Gives the end of the file
+  // after the cut when it is sure of it (under the lock).
   BlockStart PrepareEnd(bool may_cut);
   // The end of the file as it stands; nullopt when it cannot be read.
   std::optional<FileEnd> ReadEnd();
@@ -240,14 +264,16 @@ class LogChannel {
   Written WriteBlockBytes(std::string_view prefix,
                           const std::string_view* line);
   // Cuts a block of which the disk took only `bytes` back to `begin`,
-  // but only when the file ends where the write left it.
-  void TakeBack(std::optional<std::uint64_t> begin, std::size_t bytes);
+  // but only when the file ends where the write left it; false when
+  // bytes stay (a pipe, a device, a file another wrote to meanwhile).
+  bool TakeBack(std::optional<std::uint64_t> begin, std::size_t bytes);
 
   Files& files_;
   Locks& locks_;
   Clock& clock_;
   LogTroubleReporter& reporter_;
   std::size_t log_name_limit_;  // the longest name the log is opened by
+  bool reopened_after_child_;   // the kernel opens the log again after a child
   // The log's open, writes (with the Ctrl-Z step) and close run under the
   // services' guard, with a signal of their own: a drive that is not ready
   // or a write-protected diskette never brings up the system's question,
@@ -260,9 +286,10 @@ class LogChannel {
   // Plain facts beside the state: what the open found, and whether the
   // user was told of a lost entry (once per run, in any state).
   Handle handle_ = 0;
-  std::string name_;      // as opened, for the word to the user
-  bool created_ = false;  // this run created the log: it is most likely empty
-  bool pipe_ = false;     // a FIFO: its writes are atomic wherever it lies
+  std::string name_;       // as opened, for the word to the user
+  bool created_ = false;   // this run created the log: it is most likely empty
+  bool readable_ = false;  // a file whose end can be looked at
+  bool pipe_ = false;      // a FIFO: its writes are atomic wherever it lies
   // The user heard of a lost entry: once per run, whatever the state.
   bool trouble_reported_ = false;
 };

@@ -75,6 +75,48 @@ TEST(LogChannelTest, AChildSplitsTheEntryIntoTwoBlocks) {
                                                     "lock", second, "unlock"}));
 }
 
+// Where the kernel closes the log while a child runs and opens it again
+// after it (DOS), the child may have written to it: the rest of the entry
+// goes on a line of its own after a line the child left unfinished, and
+// over a Ctrl-Z tail it left, with the lock or where the system has none.
+TEST(LogChannelTest, TheEndIsLookedAtAgainAfterAReopen) {
+  const struct {
+    const char* child_wrote;
+    const char* kept;
+  } cases[] = {
+      {"partial", "partial\r\n"},
+      {"done\r\n\x1a\x1a", "done\r\n"},
+      {"cut\x1a", "cut\r\n"},
+      {"whole\r\n", "whole\r\n"},
+  };
+  for (const bool locks : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.child_wrote);
+      FakeKernel kernel;
+      kernel.SetLocksUnsupported(!locks);
+      KernelLimits limits;
+      limits.log_reopened_after_child = true;
+      kernel.SetLimits(limits);
+      kernel.RegisterProgram(
+          "C:\\JOB.EXE", [&](FakeKernel& k, std::string_view) {
+            const Handle log = k.Open(kLog, {.write = true}).value;
+            k.Seek(log, 0, SeekOrigin::kEnd);
+            k.Write(log, c.child_wrote);
+            k.Close(log);
+            return 0;
+          });
+      RunTavrel(kernel, "x /N:C:\\JOB.EXE");
+      EXPECT_EQ(kernel.FileContent(kLog),
+                kSeparator + kDate +
+                    "x /N:C:\\JOB.EXE\r\n"
+                    "Execute File :C:\\JOB.EXE\r\n" +
+                    c.kept +
+                    "Returned from File :C:\\JOB.EXE with ERRORCODE  0 "
+                    "\r\n");
+    }
+  }
+}
+
 // Another process holds the lock and never lets go: the run waits for the
 // bound and no longer, writes without the lock, leaves the Ctrl-Z bytes it
 // may not cut (its entry starts on a line of its own after them), and does

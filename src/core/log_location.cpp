@@ -110,19 +110,24 @@ bool FillInCurrentPlace(ServiceLayer& services, LogLocation& location,
   return !current.empty();
 }
 
-// The check of the directory, as DirOk counts it: 0 when it fails.
-std::int16_t CountLogDirectory(ServiceLayer& services,
+// The check of the directory, as DirOk counts it: 0 when it fails. The
+// root (no directory) is a count: any number but 0 means it can be
+// searched. Any other directory must be the one the log will be opened
+// in: named exactly, with no wildcards that a search would match. One
+// named last by "." or ".." has no entry of its own where it is the root
+// (FreeDOS resolves "C:.." from C:\WORK to the root and finds nothing
+// there): it checks out when a search of its contents, which the system
+// resolves as it will resolve the log's open, counts as the root's does.
+std::int16_t CheckLogDirectory(ServiceLayer& services,
                                const LogLocation& location) {
-  if (location.Dir.empty()) {
-    // A count: any number but 0 means the root can be searched.
-    return static_cast<std::int16_t>(
-        CountDirectories(services, location.Drive + ":\\*.*"));
+  std::string path = location.Drive + ":" + location.Dir;
+  if (!location.Dir.empty()) {
+    if (NamedDirectoryExists(services, path)) return 1;
+    const std::string_view last = LastPathPart(location.Dir);
+    if (last != "." && last != "..") return 0;
   }
-  // The directory must be the one the log will be opened in: named
-  // exactly, with no wildcards that a search would match.
-  return NamedDirectoryExists(services, location.Drive + ":" + location.Dir)
-             ? 1
-             : 0;
+  path += "\\*.*";
+  return static_cast<std::int16_t>(CountDirectories(services, path));
 }
 
 // Asks the machine for what the word left out, then checks the drive and
@@ -134,7 +139,7 @@ void CheckLocation(ServiceLayer& services, LogLocation& location,
       FillInCurrentPlace(services, location, parts.names_drive);
   location.DriveOk = DriveExists(services, location.Drive);
   location.DirOk = parts.names_file && directory_known
-                       ? CountLogDirectory(services, location)
+                       ? CheckLogDirectory(services, location)
                        : 0;
 }
 

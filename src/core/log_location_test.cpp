@@ -139,6 +139,23 @@ const LocationCase kLocationCases[] = {
        limits.control_characters_in_names = true;
        k.SetLimits(limits);
      }},
+    // The root has no entry that a search finds; reached through "..",
+    // it is checked by its contents, as the open will reach it.
+    {"parent directory that is the root", "/O:..\\R.LOG", "C:..\\R.LOG"},
+    {"two levels up to the root", "/O:..\\..\\Z.LOG", "C:..\\..\\Z.LOG",
+     [](FakeKernel& k) { k.SetCurrentDirectory('C', "\\WORK\\LOGS"); }},
+    {"this directory at the root", "/O:.\\R.LOG", "C:.\\R.LOG",
+     [](FakeKernel& k) { k.SetCurrentDirectory('C', "\\"); }},
+    {"parent directory that is no root", "/O:..\\R.LOG", "C:..\\R.LOG",
+     [](FakeKernel& k) { k.SetCurrentDirectory('C', "\\WORK\\LOGS"); }},
+    {"up to a root with no subdirectory", "/O:C:\\NONE\\..\\R.LOG",
+     "tavrel.log",
+     [](FakeKernel& k) {
+       k.SetCurrentDirectory('C', "\\");
+       k.Remove("C:\\LOGS");
+       k.Remove("C:\\WORK");
+       k.AddFile("C:\\ROOT.TXT");
+     }},
     {"directory named in another case", "/O:C:\\logs\\RUN.LOG",
      "C:\\logs\\RUN.LOG"},
     {"directory named in another case where case counts",

@@ -91,6 +91,9 @@ class Output {
   // Writes the log's pending lines out now: before a child starts, so the
   // lines up to it are in the log even when it never comes back.
   void FlushLog() { log_.Flush(); }
+  // After a child: the log's end is looked at again where the child could
+  // write to it (see LogChannel::ChildEnded).
+  void ChildEnded() { log_.ChildEnded(); }
 
  private:
   // A formed line (line end included) to the screen, then to the log.

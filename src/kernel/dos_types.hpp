@@ -189,6 +189,10 @@ struct KernelLimits {
   // paths with a drive letter or a backslash and take any word that holds
   // a "/" by its first two characters.
   bool paths_begin_with_slash = false;
+  // The log is closed while a child runs and opened again after it (DOS,
+  // where without SHARE each open keeps its own end of the file), so the
+  // channel looks at its end again after a child.
+  bool log_reopened_after_child = false;
   // The most bytes of memory blocks (AllocateBlock) held at once: what can
   // grow with the disk's contents, such as a listing, gets no more.
   std::size_t memory_budget = kNoLimit;

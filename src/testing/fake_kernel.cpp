@@ -527,6 +527,8 @@ DosResult<std::uint64_t> FakeKernel::Seek(Handle handle, std::int64_t offset,
                                           SeekOrigin origin) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return {DosError::kInvalidHandle, 0};
+  // A pipe has no position (ESPIPE).
+  if (file->node->pipe) return {DosError::kInvalidFunction, 0};
   std::int64_t base = 0;
   if (origin == SeekOrigin::kCurrent) {
     base = static_cast<std::int64_t>(file->position);
@@ -543,6 +545,7 @@ DosError FakeKernel::Truncate(Handle handle, std::uint64_t size) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
   if (!file->mode.write) return DosError::kAccessDenied;
+  if (file->node->pipe) return DosError::kInvalidFunction;
   std::string& content = file->node->content;
   if (size < content.size()) {
     // The bytes cut off are free space again.

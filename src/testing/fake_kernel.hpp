@@ -31,7 +31,8 @@ struct FakeFileOptions {
   std::optional<std::int64_t> size;
   // A character device or a pipe rather than an ordinary file.
   bool device = false;
-  // With `device`: a FIFO (it answers FileKind::kPipe).
+  // With `device`: a FIFO (it answers FileKind::kPipe, and has no
+  // position to seek or cut).
   bool pipe = false;
   // False for a file the user may write but not read: opening it for
   // reading (read and write included) is refused.

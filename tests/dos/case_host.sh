@@ -42,8 +42,13 @@
 #   ctrl_c_after SECS  (FreeDOS, in a boot of its own) Ctrl-C is pressed
 #                      SECS seconds after the machine runs SIGNAL.COM or
 #                      SPIN.COM (add_helpers signal spin)
+#   eject_after SECS   (FreeDOS, with floppy_disk) the diskette is taken out
+#                      of A: SECS seconds after the machine signals on COM1
+#                      ("EATMEM.COM N W")
 #   DOS_PROGRAM=PATH run_dos TAIL
 #                      runs another build of the program than C:\TAVREL.EXE
+#   DOS_DIR=SUB run_dos TAIL
+#                      runs the program in WORK's subfolder SUB
 #   expect_timeout     (FreeDOS) the case's boot must be stopped by its
 #                      time limit (a control case that waits on purpose)
 #   expect_lines FILE  a file holds exactly the lines on standard input, in
@@ -114,6 +119,7 @@ host_init() {
   GROUP_ATTRIBS=()
   GROUP_FLOPPY=()
   GROUP_CTRL_C=()
+  GROUP_EJECT=()
   AFTER_RUN=()
   GROUP_CASES=()
 }
@@ -211,7 +217,7 @@ run_dos() {
   # trailing one on in the tail. The exit code is read back digit by digit
   # (a false IF ERRORLEVEL with a redirection still empties its file);
   # levels past 255 are never asked, since shells take them modulo 256.
-  batch_line "CD \\$DOS_CASE" \
+  batch_line "CD \\$DOS_CASE${DOS_DIR:+\\$DOS_DIR}" \
     ">\\OUT\\$name ${DOS_PROGRAM:-C:\\TAVREL.EXE}${tail:+ $tail}" \
     "${AFTER_RUN[@]}" \
     "SET H=0" "IF ERRORLEVEL 100 SET H=1" "IF ERRORLEVEL 200 SET H=2"
@@ -326,6 +332,7 @@ expect_floppy_file() {
 }
 
 ctrl_c_after() { GROUP_CTRL_C[$GROUP]=$1; }
+eject_after() { GROUP_EJECT[$GROUP]=$1; }
 
 dos_attrib() { GROUP_ATTRIBS[$GROUP]+="$1 ::$DOS_CASE/$2"$'\n'; }
 
@@ -410,6 +417,7 @@ boot_group() {
   start=$(date +%s%N)
   FLOPPY=$floppy FLOPPY_RO=$read_only \
     CTRL_C_AFTER=${GROUP_CTRL_C[$group]:-} \
+    EJECT_AFTER=${GROUP_EJECT[$group]:-} \
     freedos_boot "$img" "${GROUP_SECS[$group]:-120}"
   echo $? >"$img.status"
   if [ -n "$floppy" ]; then

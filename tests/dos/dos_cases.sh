@@ -381,8 +381,9 @@ expect_missing RAN.TXT
 # than MEMORY_KEPT_BOUND bytes meanwhile: its resident part where its image
 # goes to XMS or EMS (DOSBox, unless both are off), else its image up to
 # the heap's last block in use (FreeDOS as booted here has neither).
+SWAPPED_KEPT_BOUND=3072
 if [ "$HOST" = dosbox ] && [[ ${TAVREL_DOSBOX_CONF:-} != *ems=false* ]]; then
-  MEMORY_KEPT_BOUND=2048
+  MEMORY_KEPT_BOUND=$SWAPPED_KEPT_BOUND
 else
   MEMORY_KEPT_BOUND=51200
 fi
@@ -451,7 +452,8 @@ add_helpers eatmem xmsfree
 run_batch 'XMSFREE.COM >XMS1.TXT'
 run_dos '/R:EATMEM.COM 20'
 run_batch 'XMSFREE.COM >XMS2.TXT'
-if [ "$MEMORY_KEPT_BOUND" = 2048 ]; then expect_rc 255; else expect_rc 0; fi
+if [ "$MEMORY_KEPT_BOUND" = "$SWAPPED_KEPT_BOUND" ]; then expect_rc 255
+else expect_rc 0; fi
 child_lines=('Execute File :EATMEM.COM 20'
   'Returned from File :EATMEM.COM 20 with ERRORCODE  0 ')
 with_lines expect_file TAVREL.LOG < <(
@@ -469,6 +471,78 @@ kept_at_most() {
   echo "    child's memory: $direct from the shell, ${under:-none} under TAVREL"
   [ -n "$direct" ] && [ -n "$under" ] && [ $((direct - under)) -le "$3" ]
 }
+
+# A child that appends to the log while it runs (the log is closed
+# meanwhile): the rest of the entry goes on after what the child wrote, on
+# a line of its own after a line it left unfinished, and over a Ctrl-Z tail
+# it left, as a run's first line does.
+begin_case child_leaves_the_log_unfinished
+add_helpers appendx
+for text in partial 'done#~~'; do
+  run_dos "/N:APPENDX.COM TAVREL.LOG $text"
+  expect_rc 0
+done
+with_lines expect_file TAVREL.LOG < <(
+  for text in partial 'done#~~'; do
+    entry "/N:APPENDX.COM TAVREL.LOG $text" \
+      "Execute File :APPENDX.COM TAVREL.LOG $text"
+    printf '%s\n' "${text%%#*}" \
+      "Returned from File :APPENDX.COM TAVREL.LOG $text with ERRORCODE  0 "
+  done)
+
+# A child that renames or deletes the log: the rest of the entry goes to a
+# log made anew by its name, the exit-level line included; what came before
+# stays where the child left it.
+begin_case child_takes_the_log_away
+add_helpers rename
+run_dos '/E:3 /N:RENAME.COM TAVREL.LOG OLD.LOG'
+expect_rc 3
+run_dos '/O:GONE.LOG /E:4 /N:RENAME.COM GONE.LOG'
+expect_rc 4
+with_lines expect_file OLD.LOG < <(
+  entry '/E:3 /N:RENAME.COM TAVREL.LOG OLD.LOG' \
+    'Execute File :RENAME.COM TAVREL.LOG OLD.LOG')
+expect_file TAVREL.LOG \
+  'Returned from File :RENAME.COM TAVREL.LOG OLD.LOG with ERRORCODE  0 ' \
+  'ERRORLEVEL set on exit is:  3 '
+expect_file GONE.LOG \
+  'Returned from File :RENAME.COM GONE.LOG with ERRORCODE  0 ' \
+  'ERRORLEVEL set on exit is:  4 '
+
+# A device name is no program: it is refused as a missing file before DOS
+# would load it (which waits on the device, or runs what it reads), in any
+# directory and with any extension.
+begin_case device_names_are_no_programs
+mkdir "$WORK/SUB"
+for switch in /N:NUL /R:CON /R:NUL.COM /N:PRN "/N:$WORK_DOS\\SUB\\NUL.EXE" \
+  /N:LPT1; do
+  run_dos "$switch"
+  level=()
+  if [ "${switch:1:1}" = R ]; then
+    expect_rc 2
+    level=("ERRORLEVEL set on exit is: -254 ")
+  else
+    expect_rc 0
+  fi
+  with_lines expect_screen "$BANNER" < <(
+    entry "$switch" "Execute File :${switch:3}" \
+      "Returned from File :${switch:3} with ERRORCODE -254 " "${level[@]}")
+done
+
+# /O through ".." to the root names a log there as in any directory:
+# C:\R.LOG from C:\Cnnn, C:\Z.LOG from C:\Cnnn\B; and one level up from
+# C:\Cnnn\B, Cnnn's S.LOG. The logs in the root are copied into WORK.
+begin_case log_up_to_the_root
+mkdir "$WORK/B"
+run_dos '/O:..\R.LOG'
+DOS_DIR=B run_dos '/O:..\..\Z.LOG'
+DOS_DIR=B run_dos '/O:..\S.LOG'
+expect_rc 0
+run_batch 'COPY \R.LOG R.LOG' 'DEL \R.LOG' 'COPY \Z.LOG Z.LOG' 'DEL \Z.LOG'
+with_lines expect_file R.LOG < <(entry '/O:..\R.LOG')
+with_lines expect_file Z.LOG < <(entry '/O:..\..\Z.LOG')
+with_lines expect_file S.LOG < <(entry '/O:..\S.LOG')
+expect_only b r.log z.log s.log
 
 [ "$HOST" = freedos ] || return 0
 
@@ -743,3 +817,97 @@ run_batch 'ECHO started>\OUT\TOUCHA.GO' '>\OUT\TOUCHA TOUCHA.COM'
 expect_timeout
 expect_check test -s "$DRIVE/OUT/TOUCHA.GO"
 expect_check not_in_file answered "$DRIVE/OUT/TOUCHA"
+
+# The image cannot come back: a child stays resident holding all memory
+# but 30 KiB while the image is in XMS (the test driver XMSDRV.COM, which
+# serves the swap from conventional memory). The end line still goes the
+# guarded way, from the resident part: with a log on B:, the same drive as
+# A:, the letter claims the drive first and gives it back after; with the
+# program on B:, its claim is given back at the end; the diskette taken
+# out during the child fails the log quietly; a disk that takes only part
+# of the line gets none of it. Nothing asks; the run ends with 255.
+lost_image_case() {
+  begin_case "lost_image_$1"
+  own_boot 60
+  add_helpers xmsdrv eatmem
+  run_batch 'XMSDRV.COM 128'
+  child="EATMEM.COM 30${3:+ $3}"
+  tail="${2:-}${2:+ }/R:$child"
+  lost_lines=("Execute File :$child"
+    "Returned from File :$child with ERRORCODE  0 ")
+}
+lost_image_case log_on_b '/O:B:\SUB\X.LOG'
+floppy_disk rw
+mkdir "$FLOPPY_DIR/SUB"
+run_dos "$tail"
+run_batch "DIR A:\\ >\\OUT\\${DOS_CASE}D.TXT"
+expect_rc 255
+with_lines expect_floppy_file SUB/X.LOG < <(entry "$tail" "${lost_lines[@]}")
+expect_check grep -q SUB "$DRIVE/OUT/${DOS_CASE}D.TXT"
+
+lost_image_case program_on_b
+floppy_disk rw
+cp "$HELPERS/EATMEM.COM" "$FLOPPY_DIR/EATMEM.COM"
+run_dos '/R:B:\EATMEM.COM 30'
+run_batch "DIR A:\\ >\\OUT\\${DOS_CASE}D.TXT"
+expect_rc 255
+with_lines expect_file TAVREL.LOG < <(
+  entry '/R:B:\EATMEM.COM 30' 'Execute File :B:\EATMEM.COM 30' \
+    'Returned from File :B:\EATMEM.COM 30 with ERRORCODE  0 ')
+expect_check grep -q EATMEM "$DRIVE/OUT/${DOS_CASE}D.TXT"
+
+lost_image_case diskette_taken_out '/O:A:\SUB\X.LOG' W
+floppy_disk rw
+mkdir "$FLOPPY_DIR/SUB"
+eject_after 0.5
+run_dos "$tail"
+expect_rc 255
+with_lines expect_screen < <(screen_of "$tail" "${lost_lines[@]}")
+with_lines expect_floppy_file SUB/X.LOG < <(entry "$tail" "${lost_lines[0]}")
+
+lost_image_case full_disk
+# 1,850 bytes of old lines: the log's cluster has 198 bytes left, room for
+# the entry's first block (149 bytes) and not for the end line after it.
+old="$SCRATCH/old-$DOS_CASE"
+for i in $(seq 1 25); do printf '%072d\r\n' "$i"; done >"$old"
+cp "$old" "$WORK/TAVREL.LOG"
+fill_disk 2048
+AFTER_RUN=('DEL C:\FILL.DAT')
+run_dos '/R:EATMEM.COM 30'
+expect_rc 255
+with_lines expect_screen < <(screen_of '/R:EATMEM.COM 30' "${lost_lines[@]}")
+with_lines expect_file TAVREL.LOG < <(
+  for i in $(seq 1 25); do printf '%072d\n' "$i"; done
+  entry '/R:EATMEM.COM 30' "${lost_lines[0]}")
+
+# Ctrl-C pressed just as a child ends (a hook the child leaves puts it in
+# the keyboard buffer at the first DOS call after it): TAVREL's own Ctrl-C
+# handler is in force again before that call, with the image in place and
+# with it swapped out to XMS, so the run logs the child's end, ends with
+# 130 and gives the XMS memory back; the shell asks nothing.
+begin_case ctrl_c_as_the_child_ends
+own_boot 60
+add_helpers ctrlcnxt xmsdrv xmsfree
+run_batch 'BREAK ON'
+run_dos 'in place /R:CTRLCNXT.COM'
+expect_rc 130
+run_batch 'XMSDRV.COM 128' 'XMSFREE.COM >XMS1.TXT'
+run_dos 'swapped /R:CTRLCNXT.COM'
+expect_rc 130
+run_batch 'XMSFREE.COM >XMS2.TXT' 'BREAK OFF'
+with_lines expect_file TAVREL.LOG < <(
+  for run in 'in place' swapped; do
+    entry "$run /R:CTRLCNXT.COM" 'Execute File :CTRLCNXT.COM' \
+      'Returned from File :CTRLCNXT.COM with ERRORCODE  0 '
+  done)
+expect_check cmp -s "$WORK/XMS1.TXT" "$WORK/XMS2.TXT"
+
+# With XMS (the test driver) a child gets all but the resident part of
+# what it gets from the shell, on a genuine kernel too.
+begin_case child_gets_the_memory_with_xms
+own_boot 60
+add_helpers xmsdrv memfree
+run_batch 'XMSDRV.COM 128' 'MEMFREE.COM >DIRECT.TXT'
+run_dos '/R:MEMFREE.COM'
+expect_rc 0
+expect_check kept_at_most DIRECT.TXT "$SCREEN" "$SWAPPED_KEPT_BOUND"

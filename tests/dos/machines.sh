@@ -22,7 +22,9 @@
 #                                itself off, 124 when the time ran out. With
 #                                CTRL_C_AFTER set, QEMU's monitor presses
 #                                Ctrl-C that many seconds after the machine
-#                                first writes to COM1 (the SIGNAL.COM helper).
+#                                first writes to COM1 (the SIGNAL.COM helper);
+#                                with EJECT_AFTER, it takes the diskette out
+#                                of A: then.
 #                                With TB_LOG set, QEMU writes there each
 #                                block of guest code it translates (-d
 #                                in_asm), for bench/run-dos-benchmarks
@@ -155,9 +157,11 @@ freedos_boot() {
     floppy+=",file=$FLOPPY,format=raw${FLOPPY_RO:+,readonly=on}"
   fi
   rm -f "$img.com1" "$img.keys"
-  if [ -n "${CTRL_C_AFTER:-}" ]; then
+  local after=${CTRL_C_AFTER:-${EJECT_AFTER:-}} command='sendkey ctrl-c'
+  [ -z "${EJECT_AFTER:-}" ] || command='eject -f floppy0'
+  if [ -n "$after" ]; then
     # The key presser, on the monitor's input: waits for the machine's
-    # signal on COM1, then for the given time, presses Ctrl-C once, and
+    # signal on COM1, then for the given time, gives its command once, and
     # keeps the monitor's input open until it is stopped.
     mkfifo "$img.keys"
     (
@@ -165,8 +169,8 @@ freedos_boot() {
         [ -s "$img.com1" ] && break
         sleep 0.1
       done
-      sleep "$CTRL_C_AFTER"
-      printf 'sendkey ctrl-c\n'
+      sleep "$after"
+      printf '%s\n' "$command"
       exec sleep "$secs"
     ) >"$img.keys" &
     keys=$!

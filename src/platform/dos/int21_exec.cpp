@@ -56,6 +56,14 @@ std::int64_t ChildExitCode(std::uint16_t end) {
 
 }  // namespace
 
+bool Int21Kernel::NamesDevice(std::string_view name) {
+  const DosResult<Handle> opened = Open(name, OpenMode{});
+  if (!opened.ok()) return false;
+  const DosResult<FileKind> kind = GetHandleKind(opened.value);
+  Close(opened.value);
+  return kind.ok() && kind.value == FileKind::kDevice;
+}
+
 DosError Int21Kernel::CheckProgramFile(const DosPath& name) {
   // The attributes (4300h) under the kernel's own critical-error answer,
   // so that a drive that is not ready fails here and not in the loader,
@@ -65,13 +73,24 @@ DosError Int21Kernel::CheckProgramFile(const DosPath& name) {
   in.dx = Offset(name.text());
   const CriticalErrorVector saved = BeginOwnAnswer();
   const Registers attributes = Int21(in);
-  if (EndOwnAnswer(saved)) return DosError::kFailOnCriticalError;
-  // A name that does not exist, or a directory, gets the loader's answer.
-  if (attributes.carry || (attributes.cx & kAttrDirectory) != 0 ||
-      IsProgramName(name.text())) {
-    return DosError::kNone;
+  // A device (NUL, CON, PRN ...) is no program: the loader would wait on
+  // it or run what it reads. DOS answers its attributes as those of a
+  // missing file, and "file not found" is the start's answer for both. Any
+  // other refusal (a redirector may answer "invalid function") is left to
+  // the loader to answer, once the name's handle shows it is no device; so
+  // is a directory.
+  DosError refusal = DosError::kNone;
+  if (attributes.carry) {
+    if (static_cast<DosError>(attributes.ax) == DosError::kFileNotFound ||
+        NamesDevice(name.text())) {
+      refusal = DosError::kFileNotFound;
+    }
+  } else if ((attributes.cx & kAttrDirectory) == 0 &&
+             !IsProgramName(name.text())) {
+    refusal = DosError::kBadFormat;
   }
-  return DosError::kBadFormat;
+  if (EndOwnAnswer(saved)) return DosError::kFailOnCriticalError;
+  return refusal;
 }
 
 DosResult<std::int64_t> Int21Kernel::Exec(std::string_view program_name,

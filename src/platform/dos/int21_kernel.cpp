@@ -156,10 +156,18 @@ void Int21Kernel::ReopenAppendFiles() {
     in.ax = file.open_function;
     in.dx = Offset(file.path.text());
     Registers opened = Int21(in);
+    if (opened.carry && ErrorOf(opened) == DosError::kFileNotFound) {
+      // The child renamed or deleted the file: it is made anew by its
+      // name (function 5Bh, which never truncates), and the rest of the
+      // run's lines go there.
+      in.ax = 0x5B00;
+      in.cx = 0;
+      opened = Int21(in);
+    }
     if (opened.carry) {
-      // The file is gone (the child removed it, or its disk): the handle
-      // stays taken, by the null device, so that no other file the run
-      // opens can receive the log's lines.
+      // The file cannot be had (its directory or its disk is gone): the
+      // handle stays taken, by the null device, so that no other file the
+      // run opens can receive the log's lines.
       in.ax = 0x3D41;
       in.dx = Offset(kNul);
       opened = Int21(in);
@@ -466,6 +474,7 @@ KernelLimits Int21Kernel::Limits() const {
   // DOS's buffer sizes are the defaults; only the memory is this machine's.
   KernelLimits limits;
   limits.memory_budget = memory_budget_;
+  limits.log_reopened_after_child = true;
   return limits;
 }
 

@@ -130,9 +130,11 @@ class Int21Kernel final : public AllRoles {
   void InstallBreakHandler();
   // Gives back every drive claim but that of the letter `keep` (0: all).
   void GiveDrivesBack(std::uint8_t keep);
-  // Around a child program: the caller's vectors and drive owners before
-  // it (the program file's letter keeps its claim), TAVREL's own vectors
-  // after it. The run claims a drive again when it next uses it.
+  // Around a child program: the caller's drive owners before it (the
+  // program file's letter keeps its claim) and its vectors handed to the
+  // resident part, which puts them in force just before the load and
+  // TAVREL's own right after it; after it, the critical-error vector the
+  // run had. The run claims a drive again when it next uses it.
   void BeforeChild(std::string_view program_name);
   void AfterChild();
   // Starts a child (int21_swap.cpp) with the program's image swapped out
@@ -151,10 +153,13 @@ class Int21Kernel final : public AllRoles {
   CriticalErrorVector BeginOwnAnswer();
   bool EndOwnAnswer(CriticalErrorVector saved);
   // Before a child starts (int21_exec.cpp): kFailOnCriticalError when the
-  // program file's drive met a critical error, kBadFormat for an existing
-  // file that is no .COM or .EXE (DOS would run it as machine code), else
-  // kNone, leaving other refusals to the loader.
+  // program file's drive met a critical error, kFileNotFound for a name
+  // that is missing or names a device, kBadFormat for an existing file
+  // that is no .COM or .EXE (DOS would run it as machine code), else kNone,
+  // leaving other refusals to the loader.
   DosError CheckProgramFile(const DosPath& name);
+  // True when `name` opens as a device (its handle's information word).
+  bool NamesDevice(std::string_view name);
 
   // The largest block DOS could give now, in paragraphs.
   static std::uint32_t LargestFreeParagraphs();

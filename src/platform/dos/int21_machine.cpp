@@ -10,8 +10,18 @@
 extern "C" {
 void TavrelInt23Entry();
 void TavrelInt24Entry();
-// Set by the Ctrl-C entry (start.S); never cleared: the run ends on it.
+// Set by the Ctrl-C entry (swap.S, in the resident part, so that a Ctrl-C
+// on the way back from a child is noted too); never cleared: the run ends
+// on it.
 extern volatile std::uint8_t tavrel_break_requested;
+// The caller's vectors, which the resident part puts in force just before
+// a child is loaded (TavrelGiveVectors); a zero critical-error vector: the
+// one in force is the caller's.
+extern tavrel::dos::FarPointer tavrel_caller_int23;
+extern tavrel::dos::FarPointer tavrel_caller_int24;
+// The critical-error vector the resident part found in force as a child
+// ended (TavrelTakeVectors): the caller's, which DOS put back.
+extern tavrel::dos::FarPointer tavrel_child_int24;
 }
 
 namespace tavrel {
@@ -95,17 +105,20 @@ void Int21Kernel::BeforeChild(std::string_view program_name) {
   std::uint8_t keep = DriveOf(program_name);
   if (keep == 0) keep = static_cast<std::uint8_t>(CurrentDriveIndex() + 1);
   GiveDrivesBack(keep);
-  dos::SetInterruptVector(kBreakVector, caller_break_vector_);
-  if (handler_installed_) {
-    dos::SetInterruptVector(kCriticalErrorVector, caller_critical_vector_);
-  }
+  // The caller's vectors go in force just before the load, so that no
+  // Ctrl-C on the way there reaches the caller's handler.
+  tavrel_caller_int23 = caller_break_vector_;
+  tavrel_caller_int24 =
+      handler_installed_ ? caller_critical_vector_ : dos::FarPointer{};
 }
 
 void Int21Kernel::AfterChild() {
-  dos::SetInterruptVector(kBreakVector, OwnEntry(&TavrelInt23Entry));
-  if (handler_installed_) {
-    dos::SetInterruptVector(kCriticalErrorVector, OwnEntry(&TavrelInt24Entry));
-  }
+  // The resident part put the run's Ctrl-C entry in force again as the
+  // child ended, and its own critical-error entry, which stays only for the
+  // way back: the vector the run had before the child comes back now.
+  dos::SetInterruptVector(
+      kCriticalErrorVector,
+      handler_installed_ ? OwnEntry(&TavrelInt24Entry) : tavrel_child_int24);
 }
 
 void Int21Kernel::RestoreMachine() {

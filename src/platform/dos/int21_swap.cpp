@@ -6,7 +6,7 @@
 // Nothing past the last heap block in use is needed while the child runs.
 // With an XMS driver, everything past the resident part goes to XMS, else
 // with an expanded memory manager to EMS, and the block is cut to the
-// resident part (1,680 bytes with the PSP); without either, or when they
+// resident part (2,208 bytes with the PSP); without either, or when they
 // refuse, the block is cut just past the heap's last block in use. After the
 // child the block grows again (4Ah) and the image comes back in place, or
 // into a block elsewhere when a child that stayed resident holds its place.
@@ -31,9 +31,12 @@ extern std::uint32_t tavrel_swap_length;
 extern std::uint16_t tavrel_swap_handle;
 extern std::uint16_t tavrel_swap_resident_paragraphs;
 extern std::uint16_t tavrel_swap_image_paragraphs;
-extern char tavrel_swap_name[80];
+extern char tavrel_swap_name[65];
 extern char tavrel_swap_tail[82];
-extern char tavrel_swap_log[80];
+extern char tavrel_swap_log[128];
+extern std::uint16_t tavrel_swap_open;
+extern std::uint8_t tavrel_swap_log_drive;
+extern std::uint8_t tavrel_swap_owner;
 extern char tavrel_swap_line[176];
 extern std::uint16_t tavrel_swap_line_length;
 extern char tavrel_swap_block[14];
@@ -175,13 +178,21 @@ std::uint32_t Int21Kernel::StartChild(const DosPath& name, const char* tail,
   tavrel_swap_line_length = static_cast<std::uint16_t>(kept);
   // The log the end line goes to when the image cannot come back: the
   // first file opened for appending (the log), by the name it is reopened
-  // by; none when it is longer than the resident part holds.
+  // by, and opened the same way, with its drive to claim.
   tavrel_swap_log[0] = '\0';
   for (const AppendFile& file : append_files_) {
     const std::string_view path = file.path.text();
     if (file.handle < 0 || path.size() >= sizeof(tavrel_swap_log)) continue;
     std::copy_n(path.data(), path.size() + 1, tavrel_swap_log);
+    tavrel_swap_open = file.open_function;
+    tavrel_swap_log_drive = DriveOf(path);
     break;
+  }
+  // The one drive claim kept through the child (the program file's
+  // letter): the owner its drive gets back when the run ends there.
+  tavrel_swap_owner = 0;
+  for (const DriveClaim& claim : drive_claims_) {
+    if (claim.letter != 0) tavrel_swap_owner = claim.owner;
   }
   const std::uintptr_t used_end =
       dos::ProgramHeapUsedEnd() + kAfterChildReserve;

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "platform/linux/linux_kernel.hpp"
 #include "services/drive_services.hpp"
 #include "services/free_space.hpp"
+#include "testing/linux/in_directory.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace tavrel {
@@ -48,23 +48,6 @@ class LinuxDrivesTest : public ::testing::Test {
   LinuxKernel kernel_;
   ServiceLayer services_{kernel_.Roles()};
   TempDir dir_;
-};
-
-// Runs a test body in another working directory and comes back.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& path) {
-    char* previous = ::getcwd(nullptr, 0);
-    previous_ = previous;
-    ::free(previous);
-    EXPECT_EQ(::chdir(path.c_str()), 0);
-  }
-  ~InDirectory() { EXPECT_EQ(::chdir(previous_.c_str()), 0); }
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  std::string previous_;
 };
 
 TEST_F(LinuxDrivesTest, CurrentDirectoryOfCIsTheWorkingDirectory) {

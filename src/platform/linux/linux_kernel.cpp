@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/linux/linux_path.hpp"
+#include "platform/linux/linux_system_calls.hpp"
 
 namespace tavrel {
 namespace {
@@ -46,7 +47,7 @@ DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
   if (!host) return {DosError::kPathNotFound, 0};
   int fd;
   do {
-    fd = ::open(host->c_str(), flags, 0666);
+    fd = system_calls.open(host->c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {DosErrorFromErrno(errno), 0};
   if ((flags & O_NONBLOCK) != 0) {
@@ -100,7 +101,7 @@ DosError SetRangeLock(Handle handle, short type, std::uint64_t offset,
   struct flock region = RangeOf(type, offset, length);
   int result;
   do {
-    result = ::fcntl(handle, F_SETLK, &region);
+    result = system_calls.lock(handle, F_SETLK, &region);
   } while (result < 0 && errno == EINTR);
   return result == 0 ? DosError::kNone : LockError(errno);
 }
@@ -122,7 +123,7 @@ bool OnLocalAppendFileSystem(int fd) {
   struct statfs info {};
   int result;
   do {
-    result = ::fstatfs(fd, &info);
+    result = system_calls.fstatfs(fd, &info);
   } while (result < 0 && errno == EINTR);
   if (result < 0) return false;
   static constexpr unsigned long kLocalMagics[] = {
@@ -267,8 +268,8 @@ DosResult<std::size_t> LinuxKernel::WriteAll(Handle handle,
                                              std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t count =
-        ::write(handle, bytes.data() + written, bytes.size() - written);
+    const ssize_t count = system_calls.write(handle, bytes.data() + written,
+                                             bytes.size() - written);
     if (count < 0) {
       if (errno == EINTR) continue;
       // A full disk takes what fits and no more; that counts as done.
@@ -304,15 +305,16 @@ DosError LinuxKernel::Close(Handle handle) {
       std::remove(shared_pipes_.begin(), shared_pipes_.end(), handle),
       shared_pipes_.end());
   // The descriptor is gone after close() even when it reports EINTR.
-  return ::close(handle) < 0 && errno != EINTR ? DosErrorFromErrno(errno)
-                                               : DosError::kNone;
+  return system_calls.close(handle) < 0 && errno != EINTR
+             ? DosErrorFromErrno(errno)
+             : DosError::kNone;
 }
 
 DosResult<std::size_t> LinuxKernel::Read(Handle handle, char* buffer,
                                          std::size_t size) {
   ssize_t count;
   do {
-    count = ::read(handle, buffer, size);
+    count = system_calls.read(handle, buffer, size);
   } while (count < 0 && errno == EINTR);
   if (count < 0) return {DosErrorFromErrno(errno), 0};
   return {DosError::kNone, static_cast<std::size_t>(count)};
@@ -323,7 +325,8 @@ DosResult<std::uint64_t> LinuxKernel::Seek(Handle handle, std::int64_t offset,
   const int whence = origin == SeekOrigin::kStart     ? SEEK_SET
                      : origin == SeekOrigin::kCurrent ? SEEK_CUR
                                                       : SEEK_END;
-  const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
+  const off_t position =
+      system_calls.lseek(handle, static_cast<off_t>(offset), whence);
   if (position < 0) return {DosErrorFromErrno(errno), 0};
   return {DosError::kNone, static_cast<std::uint64_t>(position)};
 }
@@ -331,7 +334,7 @@ DosResult<std::uint64_t> LinuxKernel::Seek(Handle handle, std::int64_t offset,
 DosError LinuxKernel::Truncate(Handle handle, std::uint64_t size) {
   int result;
   do {
-    result = ::ftruncate(handle, static_cast<off_t>(size));
+    result = system_calls.ftruncate(handle, static_cast<off_t>(size));
   } while (result < 0 && errno == EINTR);
   return result < 0 ? DosErrorFromErrno(errno) : DosError::kNone;
 }
@@ -400,7 +403,7 @@ DosError LinuxKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
   struct flock region = RangeOf(F_WRLCK, offset, length);
   DosError answer;
   for (;;) {
-    if (::fcntl(handle, F_SETLKW, &region) == 0) {
+    if (system_calls.lock(handle, F_SETLKW, &region) == 0) {
       // Held: the others wait for this run now, and what the wait changed
       // is put back after the range is let go.
       return DosError::kNone;
@@ -440,7 +443,7 @@ DosResult<FileKind> LinuxKernel::GetFileKind(std::string_view path) {
   const std::optional<std::string> host = HostPathOf(path);
   if (!host) return {DosError::kPathNotFound, FileKind::kRegular};
   struct stat status {};
-  if (::stat(host->c_str(), &status) < 0) {
+  if (system_calls.stat(host->c_str(), &status) < 0) {
     return {DosErrorFromErrno(errno), FileKind::kRegular};
   }
   return {DosError::kNone, FileKindOf(status.st_mode)};
@@ -448,7 +451,7 @@ DosResult<FileKind> LinuxKernel::GetFileKind(std::string_view path) {
 
 DosResult<FileKind> LinuxKernel::GetHandleKind(Handle handle) {
   struct stat status {};
-  if (::fstat(handle, &status) < 0) {
+  if (system_calls.fstat(handle, &status) < 0) {
     return {DosErrorFromErrno(errno), FileKind::kRegular};
   }
   return {DosError::kNone, FileKindOf(status.st_mode)};
@@ -504,7 +507,7 @@ void LinuxKernel::SelectDrive(std::uint8_t) {
 DosResult<std::string> LinuxKernel::GetCurrentDirectory(std::uint8_t drive) {
   if (drive != 0 && drive != kDriveC + 1) return {DosError::kInvalidDrive, {}};
   std::string buffer(256, '\0');
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+  while (system_calls.getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) {
       const int error_number = errno;
       if (IsDeviceError(error_number)) RaiseCriticalError();
@@ -541,7 +544,7 @@ DosResult<std::uint64_t> LinuxKernel::GetFreeSpaceOfPath(
   struct statvfs file_system {};
   int result;
   do {
-    result = ::statvfs(host_path.c_str(), &file_system);
+    result = system_calls.statvfs(host_path.c_str(), &file_system);
   } while (result < 0 && errno == EINTR);
   if (result < 0) {
     const int error_number = errno;

@@ -3,7 +3,9 @@
 // One drive, C:, rooted at "/", always current; its current directory is
 // the process's working directory. DOS paths map to host paths as
 // ToHostPath says. Handles are file descriptors. The host's limits apply:
-// no name or text is cut short.
+// no name or text is cut short. The system calls on files, locks,
+// directories and file systems go through one table
+// (linux_system_calls.hpp), which tests replace to reach the fault paths.
 #pragma once
 
 #include <signal.h>

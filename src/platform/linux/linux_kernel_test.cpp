@@ -1,5 +1,6 @@
 #include "platform/linux/linux_kernel.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,55 @@ namespace tavrel {
 namespace {
 
 constexpr OpenMode kAppend{.write = true, .append = true};
+
+TEST(LinuxErrors, MapToTheDosCodes) {
+  struct Case {
+    int error_number;
+    DosError dos;
+  };
+  const Case cases[] = {
+      {0, DosError::kNone},
+      {ENOENT, DosError::kFileNotFound},
+      {ENOTDIR, DosError::kPathNotFound},
+      {ENAMETOOLONG, DosError::kPathNotFound},
+      {ELOOP, DosError::kPathNotFound},
+      {EMFILE, DosError::kTooManyOpenFiles},
+      {ENFILE, DosError::kTooManyOpenFiles},
+      {EACCES, DosError::kAccessDenied},
+      {EPERM, DosError::kAccessDenied},
+      {EISDIR, DosError::kAccessDenied},
+      {EROFS, DosError::kAccessDenied},
+      {ETXTBSY, DosError::kAccessDenied},
+      {EBADF, DosError::kInvalidHandle},
+      {ENOMEM, DosError::kNotEnoughMemory},
+      {E2BIG, DosError::kNotEnoughMemory},
+      {EAGAIN, DosError::kNotEnoughMemory},
+      {ENOEXEC, DosError::kBadFormat},
+      {EEXIST, DosError::kFileExists},
+      {EINVAL, DosError::kInvalidFunction},
+      {ESPIPE, DosError::kInvalidFunction},
+      {ENXIO, DosError::kNotReady},
+      {ENODEV, DosError::kNotReady},
+      {ENOMEDIUM, DosError::kNotReady},
+      // What DOS has no word for is a general failure.
+      {EIO, DosError::kGeneralFailure},
+      {ENOSPC, DosError::kGeneralFailure},
+      {EMEDIUMTYPE, DosError::kGeneralFailure},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosErrorFromErrno(c.error_number), c.dos) << c.error_number;
+  }
+}
+
+TEST(LinuxErrors, DeviceErrorsAreTheCriticalOnes) {
+  for (int error : {EIO, ENXIO, ENODEV, ENOMEDIUM, EMEDIUMTYPE}) {
+    EXPECT_TRUE(IsDeviceError(error)) << error;
+  }
+  for (int error :
+       {0, ENOENT, ENOTDIR, EACCES, EPERM, EINTR, ENOSPC, EBADF, ELOOP}) {
+    EXPECT_FALSE(IsDeviceError(error)) << error;
+  }
+}
 
 class LinuxKernelTest : public ::testing::Test {
  protected:

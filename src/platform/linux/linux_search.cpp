@@ -38,6 +38,7 @@
 #include "platform/host/wildcard.hpp"
 #include "platform/linux/linux_kernel.hpp"
 #include "platform/linux/linux_path.hpp"
+#include "platform/linux/linux_system_calls.hpp"
 
 namespace tavrel {
 namespace {
@@ -113,7 +114,8 @@ EntryOutcome DescribeEntry(const LinuxSearch& search, const dirent& entry,
   struct stat status {};
   // Follows symbolic links; one that leads nowhere (or an entry removed
   // since it was read) is no entry at all.
-  if (::fstatat(::dirfd(search.directory()), name, &status, 0) != 0) {
+  if (system_calls.fstatat(::dirfd(search.directory()), name, &status, 0) !=
+      0) {
     return IsDeviceError(errno) ? EntryOutcome::kDeviceError
                                 : EntryOutcome::kSkipped;
   }
@@ -170,8 +172,8 @@ DosError LinuxKernel::FindFirst(std::string_view spec, std::uint8_t attributes,
 
   int fd;
   do {
-    fd = ::open(directory_path.c_str(),
-                O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    fd = system_calls.open(directory_path.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
@@ -198,7 +200,7 @@ DosError LinuxKernel::FindNext(SearchRecord& record) {
   if (search == nullptr) return DosError::kNoMoreFiles;
   while (true) {
     errno = 0;
-    const struct dirent* entry = ::readdir(search->directory());
+    const struct dirent* entry = system_calls.readdir(search->directory());
     if (entry == nullptr) {
       const int error = errno;
       // The search is over either way: let the directory go now rather

@@ -2,16 +2,10 @@
 ; number of KiB written in its command tail ("EATMEM 110" leaves 110 KiB),
 ; so that the programs run after it find a small machine. Every free block
 ; apart from its own (holes that programs before it left) it takes whole.
+; With a W in the tail ("EATMEM 30 W") it first signals the host on COM1,
+; as SIGNAL.COM does, and waits 3 seconds, so that the host can change the
+; machine (take a diskette out) before it ends.
         org 100h
-hole:   mov ah, 48h
-        mov bx, 0FFFFh          ; never granted: BX the largest free block
-        int 21h
-        test bx, bx
-        jz holes_taken
-        mov ah, 48h
-        int 21h
-        jnc hole
-holes_taken:
         mov si, 81h
         xor bx, bx              ; KiB to leave
         mov ch, [80h]
@@ -19,18 +13,32 @@ next:   test ch, ch
         jz parsed
         lodsb
         dec ch
-        sub al, '0'
+        cmp al, 'W'
+        jne digit
+        mov byte [wait_first], 1
+digit:  sub al, '0'
         cmp al, 9
         ja next                 ; blanks and the like
         xor ah, ah
         imul bx, bx, 10
         add bx, ax
         jmp next
-parsed: mov ax, [2]             ; the segment just past our memory block
-        mov dx, cs
-        sub ax, dx              ; paragraphs we hold
-        shl bx, 6               ; KiB to paragraphs
-        sub ax, bx
-        mov dx, ax
-        mov ax, 3100h           ; keep DX paragraphs, end
-        int 21h
+parsed: cmp byte [wait_first], 0
+        je hold_memory
+        mov dx, 3F8h
+        mov al, 'G'
+        out dx, al
+        xor ax, ax
+        mov es, ax
+        mov cx, [es:46Ch]
+pause:  mov ax, [es:46Ch]
+        sub ax, cx
+        cmp ax, 55              ; 3 s of 18.2 ticks
+        jb pause
+        push cs
+        pop es
+        jmp hold_memory
+
+wait_first: db 0
+
+%include "holdmem.inc"

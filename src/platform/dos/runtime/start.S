@@ -130,18 +130,12 @@ TavrelInt24Entry:
         mov     %cs:int24_answer, %al
         iret
 
-// The interrupt 23h entry (Ctrl-C, Ctrl-Break) while TAVREL itself runs:
-// notes the request and lets DOS go on with the call it interrupted. The
-// run ends at its next line boundary; writing from here could come in the
-// middle of one of its own writes.
-        .globl  TavrelInt23Entry
-TavrelInt23Entry:
-        movb    $1, %cs:tavrel_break_requested
-        iret
-
 // uint32_t TavrelExec(const char* name, void* parameter_block): load and
 // execute (4B00h). Gives AX, with bit 16 set when DOS refused. Keeps every
-// register and SS:SP itself, which DOS 2 does not.
+// register and SS:SP itself, which DOS 2 does not. The caller's Ctrl-C and
+// critical-error vectors are put in force just before the load, and right
+// after the child, before any DOS call, the run's own again
+// (TavrelGiveVectors, TavrelTakeVectors: swap.S).
         .globl  TavrelExec
 TavrelExec:
         pushl   %ebp
@@ -154,12 +148,14 @@ TavrelExec:
         movl    28(%esp), %ebx
         mov     %ss, %cs:exec_ss
         mov     %esp, %cs:exec_esp
+        call    TavrelGiveVectors
         mov     $0x4B00, %ax
         int     $0x21
         cli
         mov     %cs:exec_ss, %ss
         mov     %cs:exec_esp, %esp
         sti
+        call    TavrelTakeVectors
         pop     %es
         pop     %ds
         movzwl  %ax, %eax
@@ -179,8 +175,6 @@ int24_ss:       .skip 2
 int24_ax:       .skip 2
 exec_ss:        .skip 2
 int24_answer:   .skip 1
-        .globl  tavrel_break_requested
-tavrel_break_requested: .skip 1
         .balign 4
 int24_stack:    .skip 512
 int24_stack_top:

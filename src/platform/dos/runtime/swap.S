@@ -9,10 +9,88 @@
 // The C++ side (int21_swap.cpp) fills the tavrel_swap_ variables: the XMS
 // entry point or the EMS page frame, the handle, the bytes to move, the
 // paragraphs of the resident part and of the whole image, the program's
-// name, its tail and the parameter block, the log's name and the start of
-// the line that reports the child's end.
+// name, its tail and the parameter block, the log (its name, how it is
+// opened, its drive), the owner a drive letter gets back at the end, and
+// the start of the line that reports the child's end.
+//
+// The run's Ctrl-C entry and flag live here too, and the entry that
+// answers a critical error from the child's end until the run's own is
+// back. The caller's vectors are written into the vector table just before
+// 4B00h (TavrelGiveVectors), so that the child inherits them; DOS puts
+// them back from the child's PSP as the child ends, and TavrelTakeVectors
+// writes the run's own in their place before any DOS call, so that no
+// Ctrl-C or critical error on the way there or back reaches the caller's
+// handlers while the image is out.
         .code16
         .section .text.resident, "awx"
+
+// The interrupt 23h entry (Ctrl-C, Ctrl-Break) of the whole run: notes the
+// request and lets DOS go on with the call it interrupted. The run ends at
+// its next line boundary; writing from here could come in the middle of
+// one of its own writes.
+        .globl  TavrelInt23Entry
+TavrelInt23Entry:
+        movb    $1, %cs:tavrel_break_requested
+        iret
+
+// The interrupt 24h entry of the way back from a child: Fail where DOS
+// allows it, else Ignore (which DOS 3 and later turn into Fail), as the
+// run's own answer (critical_error_answer.hpp); never Retry, never the
+// user's question.
+resident_int24:
+        mov     $3, %al
+        test    $0x08, %ah
+        jnz     1f
+        xor     %al, %al
+1:      iret
+
+// Called just before 4B00h: the caller's Ctrl-C and critical-error vectors
+// in force, so that the child inherits them (tavrel_caller_int23 and
+// tavrel_caller_int24; a zero critical-error vector: the caller's is in
+// force already). Each vector is one 32-bit store, which no interrupt sees
+// half done. Keeps every register and the flags.
+        .globl  TavrelGiveVectors
+TavrelGiveVectors:
+        pushf
+        push    %es
+        pushl   %eax
+        xor     %ax, %ax
+        mov     %ax, %es
+        movl    %cs:tavrel_caller_int23, %eax
+        movl    %eax, %es:0x8C
+        movl    %cs:tavrel_caller_int24, %eax
+        test    %eax, %eax
+        jz      1f
+        movl    %eax, %es:0x90
+1:      popl    %eax
+        pop     %es
+        popf
+        ret
+
+// Called right after 4B00h returns, before any DOS call: the run's Ctrl-C
+// entry and the critical-error entry above in force; the critical-error
+// vector found there (the caller's, which DOS put back from the child's
+// PSP) is kept in tavrel_child_int24 for the C++ side to put back. Keeps
+// every register and the flags.
+        .globl  TavrelTakeVectors
+TavrelTakeVectors:
+        pushf
+        push    %es
+        pushl   %eax
+        xor     %ax, %ax
+        mov     %ax, %es
+        movl    %es:0x90, %eax
+        movl    %eax, %cs:tavrel_child_int24
+        mov     %cs, %ax
+        shl     $16, %eax
+        mov     $TavrelInt23Entry, %ax
+        movl    %eax, %es:0x8C
+        mov     $resident_int24, %ax
+        movl    %eax, %es:0x90
+        popl    %eax
+        pop     %es
+        popf
+        ret
 
 // uint32_t TavrelSwapExec(): as TavrelExec, with the image swapped out
 // meanwhile; 20000h, with the image in place and no child started, when
@@ -64,6 +142,7 @@ TavrelSwapExec:
         int     $0x21
         mov     $tavrel_swap_name, %dx
         mov     $tavrel_swap_block, %bx
+        call    TavrelGiveVectors
         mov     $0x4B00, %ax
         int     $0x21
         mov     %ax, %cs:swap_result
@@ -74,6 +153,7 @@ TavrelSwapExec:
         mov     %ax, %ss
         mov     $resident_stack_top, %sp
         sti
+        call    TavrelTakeVectors
         mov     %ax, %ds
         mov     swap_psp, %es
         movl    saved_int22, %eax
@@ -133,6 +213,11 @@ move_elsewhere:
         rep movsb
         mov     %ax, %es:move_to_offset+2
         mov     %ax, %es:swap_cpp_ss
+        // The resident entries in force are those of the new copy.
+        xor     %di, %di
+        mov     %di, %es        // the vector table
+        mov     %ax, %es:0x8E
+        mov     %ax, %es:0x92
         pop     %bx             // the return address
         cli
         mov     %ax, %ss
@@ -142,10 +227,13 @@ move_elsewhere:
         mov     %ax, %ds
         lret
 
-// This process was ended while its image was out: the memory given back,
-// then on to the terminate address DOS would have gone to.
+// This process was ended while its image was out: the memory and the
+// drive claim kept through the child given back, then on to the terminate
+// address DOS would have gone to.
 terminated:
         call    free_swap
+        mov     %cs:tavrel_swap_owner, %bl
+        call    set_owner
         ljmp    *%cs:saved_int22
 
 // Gives the XMS block or the EMS pages back.
@@ -161,7 +249,14 @@ free_swap:
         ret
 
 // The image cannot come back: the XMS or EMS memory is given back, the
-// end line written, the process ended with 255.
+// end line written as the run writes it, the process ended with 255 (130
+// when Ctrl-C was pressed on the way back). The end line goes to the
+// screen, then to the log: opened again by its name (made anew when the
+// child renamed or deleted it), with its drive letter made the owner of
+// its physical drive, its Ctrl-Z tail cut and a CR LF first where its last
+// line is unfinished, and the line taken back when the disk took only part
+// of it. The critical-error entry in force is resident_int24, and DOS puts
+// the caller's vectors back from the PSP as the process ends.
 lost:   call    free_swap
         // The code as the end line gives it: a child's (130 when Ctrl-C
         // stopped it, 134 when it was aborted), or -256 + DOS's error.
@@ -205,29 +300,154 @@ lost:   call    free_swap
         sub     $tavrel_swap_line, %di
         mov     %di, %cs:tavrel_swap_line_length
         mov     $1, %bx
-        call    write_line
-        cmpb    $0, %cs:tavrel_swap_log
-        je      8f
-        mov     $0x3D01, %ax
+        mov     $tavrel_swap_line, %dx
+        mov     %di, %cx
+        call    write_bytes
+        cmpb    $0, tavrel_swap_log
+        je      end_run
+        // The log's letter claims its drive; the owner it had is kept.
+        mov     tavrel_swap_log_drive, %bl
+        test    %bl, %bl
+        jz      1f
+        mov     $0x440E, %ax
+        int     $0x21
+        jc      1f
+        test    %al, %al
+        jz      1f
+        cmp     %bl, %al
+        je      1f
+        mov     %al, log_owner
+        mov     $0x440F, %ax
+        int     $0x21
+1:      mov     tavrel_swap_open, %ax
         mov     $tavrel_swap_log, %dx
         int     $0x21
-        jc      8f
-        mov     %ax, %bx
+        jnc     2f
+        cmp     $2, %ax
+        jne     owners_back
+        mov     $0x5B00, %ax
+        xor     %cx, %cx
+        int     $0x21
+        jc      owners_back
+2:      mov     %ax, %bx
+        call    find_end
+        jc      close
+        call    write_bytes
+        jnc     close
+        call    cut_at_log_end
+close:  mov     $0x3E, %ah
+        int     $0x21
+owners_back:
+        mov     log_owner, %bl
+        call    set_owner
+        mov     tavrel_swap_owner, %bl
+        call    set_owner
+end_run:
+        mov     $0x4CFF, %ax
+        cmpb    $0, tavrel_break_requested
+        je      3f
+        mov     $130, %al
+3:      int     $0x21
+
+// Writes CX bytes from DX to handle BX; CF set unless all were written.
+write_bytes:
+        mov     $0x40, %ah
+        push    %cx
+        int     $0x21
+        pop     %cx
+        jc      1f
+        cmp     %cx, %ax        // CF: fewer than asked
+1:      ret
+
+// BL: the letter (1 for A) made the owner of its physical drive again; 0
+// for none.
+set_owner:
+        test    %bl, %bl
+        jz      1f
+        mov     $0x440F, %ax
+        int     $0x21
+1:      ret
+
+// The log's end as the run's first look at it finds it, for handle BX:
+// log_end where the next byte goes (a Ctrl-Z tail cut off there), and
+// the line to write in DX and CX, with a CR LF in front when the last
+// line is unfinished; the file position at log_end. A device is written
+// as it is, and a file whose end cannot be read after its last byte. CF
+// set when not even the end can be found: nothing may be written then,
+// at the start of the file.
+find_end:
+        movb    $0x0A, tavrel_swap_tail
+        mov     $0x4400, %ax
+        int     $0x21
+        jc      6f
+        test    $0x80, %dl
+        jnz     4f
         mov     $0x4202, %ax
         xor     %cx, %cx
         xor     %dx, %dx
         int     $0x21
-        call    write_line
-        mov     $0x3E, %ah
+        jc      6f
+        mov     %ax, log_end
+        mov     %dx, log_end+2
+        // Back over the Ctrl-Z bytes, one read each; the byte read goes
+        // into the child's tail, which serves no more. An empty file ends
+        // a line.
+1:      movb    $0x0A, tavrel_swap_tail
+        movl    log_end, %eax
+        test    %eax, %eax
+        jz      3f
+        dec     %eax
+        mov     %ax, %dx
+        shr     $16, %eax
+        mov     %ax, %cx
+        mov     $0x4200, %ax
         int     $0x21
-8:      mov     $0x4CFF, %ax
+        jc      at_end
+        mov     $0x3F, %ah
+        mov     $1, %cx
+        mov     $tavrel_swap_tail, %dx
         int     $0x21
+        jc      at_end
+        dec     %ax
+        jnz     at_end
+        cmpb    $0x1A, tavrel_swap_tail
+        jne     3f
+        decl    log_end
+        movb    $1, log_cut
+        jmp     1b
+3:      cmpb    $0, log_cut
+        je      4f
+        call    cut_at_log_end
+4:      mov     $tavrel_swap_line, %dx
+        mov     tavrel_swap_line_length, %cx
+        cmpb    $0x0A, tavrel_swap_tail
+        je      5f
+        movw    $0x0A0D, line_break
+        sub     $2, %dx
+        add     $2, %cx
+5:      clc
+        ret
+6:      stc
+        ret
+at_end: movb    $0x0A, tavrel_swap_tail
+        mov     $0x4202, %ax
+        xor     %cx, %cx
+        xor     %dx, %dx
+        int     $0x21
+        jc      6b
+        mov     %ax, log_end
+        mov     %dx, log_end+2
+        jmp     4b
 
-// Writes the end line to handle BX.
-write_line:
+// Cuts the log (handle BX) at log_end, where the file position then
+// stands.
+cut_at_log_end:
+        mov     log_end, %dx
+        mov     log_end+2, %cx
+        mov     $0x4200, %ax
+        int     $0x21
         mov     $0x40, %ah
-        mov     %cs:tavrel_swap_line_length, %cx
-        mov     $tavrel_swap_line, %dx
+        xor     %cx, %cx
         int     $0x21
         ret
 
@@ -352,6 +572,9 @@ TavrelXmsCall:
         .globl  tavrel_swap_tail, tavrel_swap_block
         .globl  tavrel_swap_line, tavrel_swap_line_length, tavrel_swap_log
         .globl  tavrel_swap_ems_frame, tavrel_swap_ems_pages
+        .globl  tavrel_swap_open, tavrel_swap_log_drive, tavrel_swap_owner
+        .globl  tavrel_caller_int23, tavrel_caller_int24
+        .globl  tavrel_child_int24, tavrel_break_requested
 tavrel_swap_xms_entry:          .skip 4
 tavrel_swap_ems_frame:          .skip 2
 tavrel_swap_ems_pages:          .skip 2
@@ -371,12 +594,24 @@ move_from_handle: .skip 2
 move_from_offset: .skip 4
 move_to_handle: .skip 2
 move_to_offset: .skip 4
+tavrel_caller_int23: .skip 4
+tavrel_caller_int24: .skip 4
+tavrel_child_int24: .skip 4
+log_end:        .skip 4
 tavrel_swap_block:  .skip 14
 tavrel_swap_line_length: .skip 2
-tavrel_swap_name:   .skip 80
+tavrel_swap_open:   .skip 2     // 3D42h, or 3D41h for a log opened to write
+tavrel_swap_log_drive: .skip 1  // the log's drive, 1 for A; 0 none
+tavrel_swap_owner:  .skip 1     // the owner its drive gets back; 0 none
+log_owner:      .skip 1         // the owner the log's claim took over
+log_cut:        .skip 1         // the log's Ctrl-Z tail is to be cut
+tavrel_break_requested: .skip 1
+tavrel_swap_name:   .skip 65    // the longest program name and a NUL
 tavrel_swap_tail:   .skip 82
-tavrel_swap_log:    .skip 80
-tavrel_swap_line:   .skip 176
+tavrel_swap_log:    .skip 128   // the longest name function 60h gives
+        .balign 2
+line_break:         .skip 2     // CR LF before an unfinished line
+tavrel_swap_line:   .skip 176   // the start a 126-byte tail allows, the code
         .balign 2
 resident_stack:     .skip 256
 resident_stack_top:

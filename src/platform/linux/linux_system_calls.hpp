@@ -1,0 +1,43 @@
+// The system calls through which the Linux kernel reaches files, record
+// locks, directories and file systems: one table, holding the system's own
+// functions. A run never changes it. A test puts functions of its own in,
+// to make a call fail as only a real fault would (a signal's interruption,
+// a device error, a full disk), so that the kernel's retries and its
+// answers to errno run under test. A call through the table costs one
+// load more than a direct call, next to the system call itself.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <sys/vfs.h>
+
+namespace tavrel {
+
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*read)(int fd, void* buffer, size_t size);
+  ssize_t (*write)(int fd, const void* bytes, size_t size);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*ftruncate)(int fd, off_t size);
+  // fcntl with a record lock: F_SETLK or F_SETLKW.
+  int (*lock)(int fd, int command, struct flock* region);
+  int (*stat)(const char* path, struct stat* status);
+  int (*fstat)(int fd, struct stat* status);
+  int (*fstatat)(int directory_fd, const char* name, struct stat* status,
+                 int flags);
+  int (*fstatfs)(int fd, struct statfs* info);
+  int (*statvfs)(const char* path, struct statvfs* info);
+  char* (*getcwd)(char* buffer, size_t size);
+  struct dirent* (*readdir)(DIR* directory);
+};
+
+// The system's own calls.
+extern const SystemCalls kSystemCalls;
+// The calls the kernel makes: kSystemCalls unless a test put others in.
+extern SystemCalls system_calls;
+
+}  // namespace tavrel
