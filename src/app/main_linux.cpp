@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/host_words.hpp"
 #include "app/program_run.hpp"
 #include "platform/host/argument_text.hpp"
 #include "platform/host/log_trouble.hpp"
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
   tavrel::StandardErrorReporter reporter(kernel, "\n", &tavrel::HostPathShown);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
                                                 argv + argc);
-  return tavrel::RunTavrel(kernel.Roles(), reporter,
-                           tavrel::JoinArguments(arguments),
-                           tavrel::HostWords::kHelpAndVersion);
+  const tavrel::KernelRoles roles = kernel.Roles();
+  const tavrel::HostWords words = tavrel::HostWordsFor(roles.limits);
+  return tavrel::RunTavrel(roles, reporter, tavrel::JoinArguments(arguments),
+                           &words);
 }

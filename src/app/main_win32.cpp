@@ -1,5 +1,6 @@
 // The Windows program: builds the host kernel, takes the command tail from
 // the process's own command line, runs, and ends with the run's exit status.
+#include "app/host_words.hpp"
 #include "app/program_run.hpp"
 #include "platform/host/log_trouble.hpp"
 #include "platform/win32/win32_kernel.hpp"
@@ -11,7 +12,8 @@ int main() {
   tavrel::EndProcessWhenMemoryIsRefused(kernel);
   // A lost entry is told on standard error.
   tavrel::StandardErrorReporter reporter(kernel, "\r\n");
-  return tavrel::RunTavrel(kernel.Roles(), reporter,
-                           kernel.ProcessCommandTail(),
-                           tavrel::HostWords::kHelpAndVersion);
+  const tavrel::KernelRoles roles = kernel.Roles();
+  const tavrel::HostWords words = tavrel::HostWordsFor(roles.limits);
+  return tavrel::RunTavrel(roles, reporter, kernel.ProcessCommandTail(),
+                           &words);
 }

@@ -29,8 +29,8 @@ void TakeDirectory(LogLocation& location, std::string_view dir) {
   location.DirGiven = !dir.empty();
 }
 
-bool IsLogLocationWord(const Argument& word) {
-  return KeyIs(SwitchKey(word), 'O');
+bool IsLogLocationWord(const Argument& word, const KernelLimits& limits) {
+  return KeyIs(SwitchKey(word, limits), 'O');
 }
 
 // Whether the location text holds a character no file name may: a ":"
@@ -164,9 +164,12 @@ void ComposeLogFileName(const LogLocation& location,
 void ApplyLogLocation(RunContext& run) {
   // The words after a /R or /N switch are the child's own arguments: an /O
   // among them is meant for the child, not for this run's log.
-  const int end = FirstChildCommandWord(run.state);
+  const int end = FirstChildCommandWord(run.state, run.kernel.limits);
   for (int index = 1; index < end; ++index) {
-    if (!IsLogLocationWord(run.state.ArgumentList.at(index))) continue;
+    if (!IsLogLocationWord(run.state.ArgumentList.at(index),
+                           run.kernel.limits)) {
+      continue;
+    }
     ParseLogLocation(run, index);
     const LogLocation& location = run.state.LogLocation;
     if (location.DriveOk && location.DirOk != 0) {

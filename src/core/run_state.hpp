@@ -52,7 +52,7 @@ struct RunState {
   tavrel::LogLocation LogLocation;
   std::int16_t ExitLevel = 0;
   std::string CommandTail;
-  // The release's version, from the latest entry of packaging/deb/changelog
+  // The release's version, from the latest entry of debian/changelog
   // (the build defines it).
   static constexpr std::string_view Version = TAVREL_VERSION;
 };

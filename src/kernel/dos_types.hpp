@@ -183,6 +183,12 @@ struct KernelLimits {
   // A control character (codes 1 to 31) may be part of a name; where it may
   // not, a path that holds one names no file.
   bool control_characters_in_names = false;
+  // Every absolute path begins with "/" (POSIX). The command line then
+  // holds paths that begin as a switch does, so a word is a switch there
+  // only as "/X:" and its text or as "/X" alone; DOS and Windows write
+  // paths with a drive letter or a backslash and take any word that holds
+  // a "/" by its first two characters.
+  bool paths_begin_with_slash = false;
   // The log is closed while a child runs and opened again after it (DOS,
   // where without SHARE each open keeps its own end of the file), so the
   // channel looks at its end again after a child.

@@ -464,19 +464,44 @@ TEST_F(LogFaultTest, FourDescriptorsAreEnoughForAnEntryInLocalTime) {
 // Memory refused while the words are read (100,000 of them under a 4 MB
 // address space): the documented end, exit status 255 with nothing on
 // standard error, and the log as it was.
+// Options for a run in `directory` under an address-space limit (ulimit -v)
+// of `bytes`.
+RunOptions UnderAddressLimit(const std::string& directory, rlim_t bytes) {
+  RunOptions options = InDirectory(directory);
+  options.in_child = [bytes] {
+    const struct rlimit limit = {bytes, bytes};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+  };
+  return options;
+}
+
 TEST_F(LogFaultTest, MemoryRefusedWhileTheWordsAreReadEndsWith255) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit a ulimit -v";
 #endif
+  // The smallest limit, in steps of 256 KiB, under which the program runs
+  // a short tail at all: the static program needs less of it than one
+  // that loads shared libraries first.
+  rlim_t enough = 1 << 20;
+  while (enough < (rlim_t{256} << 20) &&
+         RunBinary(TavrelBinary(), {"/E:7"},
+                   UnderAddressLimit(dir_.path(), enough))
+                 .exit_code != 7) {
+    enough += 256 << 10;
+  }
+  ::unlink(dir_.Path("tavrel.log").c_str());
   dir_.WriteFile("tavrel.log", "old\r\n");
+  // The words on the stack at the start, and a megabyte beside them; as
+  // they are read they need some megabytes more.
   std::vector<std::string> words = {"x"};
-  for (int i = 1; i <= 100000; ++i) words.push_back(std::to_string(i));
-  RunOptions options = InDirectory(dir_.path());
-  options.in_child = [] {
-    const struct rlimit limit = {4096000, 4096000};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
-  };
-  const RunResult result = RunBinary(TavrelBinary(), words, options);
+  rlim_t stack = 0;
+  for (int i = 1; i <= 100000; ++i) {
+    words.push_back(std::to_string(i));
+    stack += words.back().size() + 1 + sizeof(char*);
+  }
+  const RunResult result =
+      RunBinary(TavrelBinary(), words,
+                UnderAddressLimit(dir_.path(), enough + stack + (1 << 20)));
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, 255) << result.error;
   EXPECT_EQ(result.error, "");

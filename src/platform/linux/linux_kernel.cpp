@@ -563,6 +563,7 @@ KernelLimits LinuxKernel::Limits() const {
   limits.names_keep_case = true;
   limits.colon_in_names = true;
   limits.control_characters_in_names = true;
+  limits.paths_begin_with_slash = true;
   return limits;
 }
 
