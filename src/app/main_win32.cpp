@@ -9,9 +9,11 @@ int main() {
   // The command line is read into memory too: a refusal there ends the
   // run as one in the run does.
   tavrel::EndProcessWhenMemoryIsRefused(kernel);
-  // A lost entry is told on standard error.
+  // A lost entry is told on standard error, and so is a program that
+  // cannot be started.
   tavrel::StandardErrorReporter reporter(kernel, "\r\n");
-  return tavrel::RunTavrel(kernel.Roles(), reporter,
-                           kernel.ProcessCommandTail(),
+  tavrel::StartsReported process(kernel, reporter);
+  return tavrel::RunTavrel(tavrel::WithProcess(kernel.Roles(), process),
+                           reporter, kernel.ProcessCommandTail(),
                            tavrel::HostWords::kHelpAndVersion);
 }

@@ -483,10 +483,28 @@ TEST_F(LogFaultTest, MemoryRefusedWhileTheWordsAreReadEndsWith255) {
   EXPECT_EQ(Log(), "old\r\n");
 }
 
+// The run under a limit of `kilobytes` of address space, standard error
+// to the file `errors`.
+RunResult RunInAddressSpace(const std::vector<std::string>& words,
+                            const std::string& directory,
+                            const std::string& errors, rlim_t kilobytes) {
+  RunOptions options = InDirectory(directory);
+  options.in_child = [&errors, kilobytes] {
+    const struct rlimit limit = {kilobytes << 10, kilobytes << 10};
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, 2) < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+      ::_exit(125);
+    }
+  };
+  return RunBinary(TavrelBinary(), words, options);
+}
+
 // A listing under a memory limit (ulimit -v) too small for it: the run
 // ends as it would without the limit, the listing shows its heading, the
 // entries that fitted, in order, and how many it left out, and nothing
-// reaches standard error.
+// reaches standard error. A listing is written out as it grows past 1 MiB,
+// so it needs little more than that: the limit is what a run without a
+// listing needs, and half a MiB beside.
 TEST_F(LogFaultTest, AListingUnderAMemoryLimitSaysWhatItLeftOut) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit a ulimit -v";
@@ -503,16 +521,17 @@ TEST_F(LogFaultTest, AListingUnderAMemoryLimitSaysWhatItLeftOut) {
   const RunResult whole =
       RunBinary(TavrelBinary(), words, InDirectory(dir_.path()));
   ::unlink(dir_.Path("tavrel.log").c_str());
-  RunOptions options = InDirectory(dir_.path());
   const std::string errors = dir_.Path("errors");
-  options.in_child = [&errors] {
-    const struct rlimit limit = {8000 << 10, 8000 << 10};
-    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::dup2(fd, 2) < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
-      ::_exit(125);
-    }
-  };
-  const RunResult limited = RunBinary(TavrelBinary(), words, options);
+  rlim_t least = 512;
+  while (
+      least < (64 << 10) &&
+      RunInAddressSpace({"x", "/E:7"}, dir_.path(), errors, least).exit_code !=
+          7) {
+    least += 256;
+  }
+  ::unlink(dir_.Path("tavrel.log").c_str());
+  const RunResult limited =
+      RunInAddressSpace(words, dir_.path(), errors, least + 512);
   EXPECT_EQ(limited.exit_code, 7);
   EXPECT_EQ(dir_.ReadFile("errors"), "");
   EXPECT_EQ(limited.output.substr(BannerLine().size()),

@@ -147,6 +147,7 @@ struct FaultyRun {
   RunOutcome outcome;
   std::optional<FileCall> hit;
   bool screen_hit = false;
+  bool close_hit = false;
 };
 
 // What the wrapper saw of its fault, added to what the run left.
@@ -154,6 +155,7 @@ void NoteFault(const FaultyFiles& faulty, FaultyRun& run) {
   run.outcome.unguarded_critical_errors += faulty.unguarded_critical_errors();
   run.hit = faulty.hit();
   run.screen_hit = run.hit && faulty.hit_handle() == kStandardOutput;
+  run.close_hit = run.hit == FileCall::kClose;
 }
 
 // --- the fake machine ---
@@ -361,6 +363,7 @@ int RunEveryN(const Scenario& scenario, FaultKind kind, RunAt&& run_at) {
     const PromiseCheck check{.old_log = scenario.old_log,
                              .end_unseen = end_unseen,
                              .screen_hit = run.screen_hit,
+                             .close_hit = run.close_hit,
                              .unseen = kind == FaultKind::kInterruption};
     const std::string broken = BrokenPromise(check, plain, run.outcome);
     if (!broken.empty()) {

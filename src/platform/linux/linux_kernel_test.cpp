@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/log_channel.hpp"
+#include "platform/host/log_trouble.hpp"
 #include "testing/log_trouble_record.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -20,42 +21,54 @@ namespace {
 
 constexpr OpenMode kAppend{.write = true, .append = true};
 
-TEST(LinuxErrors, MapToTheDosCodes) {
+// Each errno gives its DOS code, and the reason the user reads of it on
+// standard error (a lost log entry, a refused /O word, a start that
+// failed).
+TEST(LinuxErrors, MapToTheDosCodesAndTheirReasons) {
   struct Case {
     int error_number;
     DosError dos;
+    std::string_view reason;
   };
   const Case cases[] = {
-      {0, DosError::kNone},
-      {ENOENT, DosError::kFileNotFound},
-      {ENOTDIR, DosError::kPathNotFound},
-      {ENAMETOOLONG, DosError::kPathNotFound},
-      {ELOOP, DosError::kPathNotFound},
-      {EMFILE, DosError::kTooManyOpenFiles},
-      {ENFILE, DosError::kTooManyOpenFiles},
-      {EACCES, DosError::kAccessDenied},
-      {EPERM, DosError::kAccessDenied},
-      {EISDIR, DosError::kAccessDenied},
-      {EROFS, DosError::kAccessDenied},
-      {ETXTBSY, DosError::kAccessDenied},
-      {EBADF, DosError::kInvalidHandle},
-      {ENOMEM, DosError::kNotEnoughMemory},
-      {E2BIG, DosError::kNotEnoughMemory},
-      {EAGAIN, DosError::kNotEnoughMemory},
-      {ENOEXEC, DosError::kBadFormat},
-      {EEXIST, DosError::kFileExists},
-      {EINVAL, DosError::kInvalidFunction},
-      {ESPIPE, DosError::kInvalidFunction},
-      {ENXIO, DosError::kNotReady},
-      {ENODEV, DosError::kNotReady},
-      {ENOMEDIUM, DosError::kNotReady},
+      {0, DosError::kNone, "system error"},
+      {ENOENT, DosError::kFileNotFound, "file not found"},
+      {ENOTDIR, DosError::kPathNotFound, "path not found"},
+      {ELOOP, DosError::kPathNotFound, "path not found"},
+      {ENAMETOOLONG, DosError::kNameTooLong, "name too long"},
+      {EMFILE, DosError::kTooManyOpenFiles, "too many open files"},
+      {ENFILE, DosError::kTooManyOpenFiles, "too many open files"},
+      {EACCES, DosError::kAccessDenied, "access denied"},
+      {EPERM, DosError::kAccessDenied, "access denied"},
+      {EISDIR, DosError::kAccessDenied, "access denied"},
+      {ETXTBSY, DosError::kAccessDenied, "access denied"},
+      {EROFS, DosError::kWriteProtected, "write protected"},
+      {EBADF, DosError::kInvalidHandle, "system error"},
+      {ENOMEM, DosError::kNotEnoughMemory, "not enough memory"},
+      {E2BIG, DosError::kNotEnoughMemory, "not enough memory"},
+      {EAGAIN, DosError::kNotEnoughMemory, "not enough memory"},
+      {ENOEXEC, DosError::kBadFormat, "not a program"},
+      {EEXIST, DosError::kFileExists, "file exists"},
+      {EINVAL, DosError::kInvalidFunction, "system error"},
+      {ESPIPE, DosError::kInvalidFunction, "system error"},
+      {ENXIO, DosError::kNotReady, "not ready"},
+      {ENODEV, DosError::kNotReady, "not ready"},
+      {ENOMEDIUM, DosError::kNotReady, "not ready"},
+      // No room: blocks, inodes (also when the log is made), a quota, the
+      // file size limit.
+      {ENOSPC, DosError::kDiskFull, "disk full"},
+      {EDQUOT, DosError::kDiskFull, "disk full"},
+      {EFBIG, DosError::kDiskFull, "disk full"},
+      {EPIPE, DosError::kBrokenPipe, "no reader"},
+      {ETIMEDOUT, DosError::kTimedOut, "stalled for 3 seconds"},
       // What DOS has no word for is a general failure.
-      {EIO, DosError::kGeneralFailure},
-      {ENOSPC, DosError::kGeneralFailure},
-      {EMEDIUMTYPE, DosError::kGeneralFailure},
+      {EIO, DosError::kGeneralFailure, "system error"},
+      {EMEDIUMTYPE, DosError::kGeneralFailure, "system error"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosErrorFromErrno(c.error_number), c.dos) << c.error_number;
+    EXPECT_EQ(LogTroubleReason(DosErrorFromErrno(c.error_number)), c.reason)
+        << c.error_number;
   }
 }
 
