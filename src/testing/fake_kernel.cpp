@@ -704,6 +704,7 @@ DosError FakeKernel::FindFirst(std::string_view spec, std::uint8_t attributes,
 }
 
 DosError FakeKernel::FindNext(SearchRecord& record) {
+  if (find_next_hook_) find_next_hook_();
   auto* search = static_cast<FakeSearch*>(record.state.get());
   if (search == nullptr || search->next >= search->entries.size()) {
     return DosError::kNoMoreFiles;

@@ -111,6 +111,11 @@ class FakeKernel : public HostKernel {
   void SetFindFirstHook(std::function<void(int)> hook) {
     find_first_hook_ = std::move(hook);
   }
+  // Called at every find next, before it gives its entry: lets a test make
+  // a search slow (Pause) or watch it.
+  void SetFindNextHook(std::function<void()> hook) {
+    find_next_hook_ = std::move(hook);
+  }
 
   // --- what happened ---
   const std::string& screen() const { return screen_; }
@@ -234,6 +239,7 @@ class FakeKernel : public HostKernel {
   std::vector<ExecCall> exec_calls_;
   LogTroubleRecord trouble_record_;
   std::function<void(int)> find_first_hook_;
+  std::function<void()> find_next_hook_;
   std::function<void()> read_hook_;
   int find_first_calls_ = 0;
   bool signals_held_ = false;

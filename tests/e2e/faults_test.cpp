@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -385,6 +387,160 @@ TEST_F(LogFaultTest, AFifoLogIsWrittenToItsReaderOrNotAtAll) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(result.exit_code, 7);
   EXPECT_EQ(MaskDates(result.output), FullScreen());
+}
+
+// A directory of `count` empty files, for an entry of some 40 bytes a
+// file.
+void MakeFiles(TempDir& dir, const std::string& name, int count) {
+  dir.MakeDirectory(name);
+  for (int i = 0; i < count; ++i) {
+    const std::string path =
+        dir.Path(name + "/f" + std::to_string(10000 + i) + ".dat");
+    ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+}
+
+// Options that end the run with SIGALRM after `seconds`: a run that hangs
+// fails the test instead of holding it up.
+RunOptions WithinSeconds(const std::string& directory, unsigned seconds) {
+  RunOptions options = InDirectory(directory);
+  options.in_child = [seconds] { ::alarm(seconds); };
+  return options;
+}
+
+// A FIFO log whose reader stops reading (it stays, and reads nothing): a
+// run's entry of over 64 KiB fills the pipe, and its write gives up after
+// 3 seconds without progress, the rest of the entry on the screen with the
+// line that says so; a second run, started meanwhile, waits out its 3
+// seconds for the lock the first holds, then gives up on its write the
+// same way. Neither hangs; both keep their exit codes.
+TEST_F(LogFaultTest, AFifoWhoseReaderStopsReadingHoldsNoRunForever) {
+  MakeFiles(dir_, "many", 3000);
+  ASSERT_EQ(::mkfifo(dir_.Path("tavrel.log").c_str(), 0644), 0);
+  const int reader = ::open(dir_.Path("tavrel.log").c_str(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  RunResult second;
+  std::chrono::steady_clock::duration second_took{};
+  std::thread later([&] {
+    ::usleep(500000);
+    const auto start = std::chrono::steady_clock::now();
+    second = RunBinary(TavrelBinary(), kWords, WithinSeconds(dir_.path(), 30));
+    second_took = std::chrono::steady_clock::now() - start;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult first =
+      RunBinary(TavrelBinary(), {"stuck", "/D:many/*.dat", "/E:7"},
+                WithinSeconds(dir_.path(), 30));
+  const auto first_took = std::chrono::steady_clock::now() - start;
+  later.join();
+  ::close(reader);
+  EXPECT_EQ(first.signal, 0) << "stopped by its time limit";
+  EXPECT_EQ(first.exit_code, 7);
+  EXPECT_EQ(first.error,
+            LostEntryLine("tavrel.log", "stalled for 3 seconds", true));
+  EXPECT_EQ(second.signal, 0) << "stopped by its time limit";
+  EXPECT_EQ(second.exit_code, 7);
+  EXPECT_EQ(MaskDates(second.output), FullScreen());
+  EXPECT_EQ(second.error, LostEntryLine("tavrel.log", "stalled for 3 seconds"));
+  // Each gives up 3 seconds after its last progress; the second waited 3
+  // seconds for the lock first. Margins for a busy machine.
+  EXPECT_LT(first_took, std::chrono::seconds(15));
+  EXPECT_LT(second_took, std::chrono::seconds(20));
+}
+
+// A FIFO's reader that keeps reading, however slowly, is no stalled one:
+// the whole entry reaches it.
+TEST_F(LogFaultTest, AFifoWhoseReaderReadsSlowlyGetsTheWholeEntry) {
+  MakeFiles(dir_, "many", 3000);
+  ASSERT_EQ(::mkfifo(dir_.Path("tavrel.log").c_str(), 0644), 0);
+  const int reader = ::open(dir_.Path("tavrel.log").c_str(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string read;
+  std::atomic<bool> done{false};
+  std::thread slow([&] {
+    char piece[16384];
+    while (!done) {
+      ::usleep(400000);
+      ssize_t count;
+      while ((count = ::read(reader, piece, sizeof piece)) > 0) {
+        read.append(piece, static_cast<std::size_t>(count));
+        ::usleep(400000);
+      }
+    }
+  });
+  const RunResult result =
+      RunBinary(TavrelBinary(), {"slow", "/D:many/*.dat", "/E:7"},
+                WithinSeconds(dir_.path(), 60));
+  done = true;
+  slow.join();
+  ::close(reader);
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(read, result.output.substr(BannerLine().size()));
+}
+
+// The line on standard error names the reason the system gave: no inode
+// left for a new log is a full disk; a name longer than the system takes
+// is one; no descriptor left for the /O word's check is that (the word is
+// refused for it, and the log cannot be opened either); a FIFO whose
+// reader left in the middle of the entry has no reader for the rest.
+TEST_F(LogFaultTest, TheLineSaysWhyTheEntryIsLost) {
+  // A file system with one inode besides its root, taken.
+  const std::string small = dir_.Path("small");
+  dir_.MakeDirectory("small");
+  if (::mount("tavrel-test", small.c_str(), "tmpfs", 0,
+              "size=64k,nr_inodes=2,mode=0777") == 0) {
+    dir_.WriteFile("small/taken", "");
+    RunResult result = Run(InDirectory(small));
+    ::umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(result.exit_code, 7);
+    EXPECT_EQ(result.error, LostEntryLine("tavrel.log", "disk full"));
+  } else {
+    std::printf(
+        "no tmpfs of our own here: the case of no inode left is not "
+        "tried\n");
+  }
+
+  const std::string long_name(300, 'n');
+  RunResult result =
+      RunBinary(TavrelBinary(), {"x", "/O:" + long_name + ".log"},
+                InDirectory(dir_.path()));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.error, LostEntryLine(dir_.path() + "/" + long_name + ".log",
+                                        "name too long"));
+
+  RunOptions three = InDirectory(dir_.path());
+  three.in_child = [] {
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    const struct rlimit limit = {3, 3};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+  };
+  result = RunBinary(TavrelBinary(), {"x", "/O:other.log"}, three);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.error,
+            "tavrel: /O:other.log refused (too many open files): this entry "
+            "goes to tavrel.log\n" +
+                LostEntryLine("tavrel.log", "too many open files"));
+
+  MakeFiles(dir_, "many", 3000);
+  const std::string fifo = dir_.Path("fifo.log");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::thread leaves([reader] {
+    // Once the pipe holds some of the entry: a part of it, and gone.
+    char piece[100];
+    while (::read(reader, piece, sizeof piece) <= 0) ::usleep(1000);
+    ::close(reader);
+  });
+  result = RunBinary(TavrelBinary(), {"x", "/O:fifo.log", "/D:many/*.dat"},
+                     WithinSeconds(dir_.path(), 30));
+  leaves.join();
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.error,
+            LostEntryLine(dir_.path() + "/fifo.log", "no reader", true));
 }
 
 // A long run of Ctrl-Z bytes is cut, and a line another program appends
@@ -760,6 +916,40 @@ TEST_F(ChildFaultTest, MissingChildWithAClosedScreen) {
                   {"Execute File :nosuch.exe -q",
                    "Returned from File :nosuch.exe -q with ERRORCODE -254 ",
                    "ERRORLEVEL set on exit is: -254 "}));
+}
+
+// A program that cannot be started: the log shows its code and the exit
+// code is its low byte, as ever, and one line on standard error says why,
+// naming the program as typed.
+TEST_F(ChildFaultTest, AStartThatFailsSaysWhyOnStandardError) {
+  dir_.MakeDirectory("somedir");
+  dir_.WriteFile("text.txt", "not a program\n");
+  ::chmod(dir_.Path("text.txt").c_str(), 0755);
+  dir_.WriteFile("plain.sh", "#!/bin/sh\n");
+  struct StartCase {
+    std::string program;
+    int exit_code;
+    std::string reason;
+  };
+  const StartCase cases[] = {
+      {"nosuch", 2, "file not found"},   {"nodir/x", 3, "path not found"},
+      {"somedir", 5, "access denied"},   {"plain.sh", 5, "access denied"},
+      {"text.txt", 11, "not a program"},
+  };
+  for (const StartCase& c : cases) {
+    const RunResult result =
+        RunBinary(TavrelBinary(), {"x", "/R:" + c.program, "-q"},
+                  InDirectory(dir_.path()));
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.program;
+    EXPECT_EQ(result.error,
+              "tavrel: cannot run " + c.program + " (" + c.reason + ")\n");
+  }
+  // A child that runs and fails says nothing more than its code.
+  const RunResult ran =
+      RunBinary(TavrelBinary(), {"x", "/R:" + HelperPath("exit_with"), "2"},
+                InDirectory(dir_.path()));
+  EXPECT_EQ(ran.exit_code, 2);
+  EXPECT_EQ(ran.error, "");
 }
 
 }  // namespace

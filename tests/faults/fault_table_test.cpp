@@ -121,12 +121,26 @@ const Scenario kScenarios[] = {
      .tail = "x /D:{data} /E:4",
      .old_log = "old",
      .no_memory = true},
+    // A log on a network share: each block flushed before its unlock, the
+    // cached pages dropped when the lock is taken (on Linux, every file
+    // system answers fstatfs as NFS).
+    {.name = "share",
+     .tail = "x /E:2",
+     .old_log = "old\r\n",
+     .share = true,
+     .on_linux = true},
+    {.name = "/R on a share",
+     .tail = "night /R:{job} 3",
+     .old_log = "old\r\n\x1a",
+     .share = true,
+     .on_linux = true},
 };
 
 const FaultKind kKinds[] = {
     FaultKind::kError,          FaultKind::kShortWrite,
     FaultKind::kCriticalError,  FaultKind::kInterruption,
     FaultKind::kIoErrorBeneath, FaultKind::kDiskFullBeneath,
+    FaultKind::kStalledBeneath, FaultKind::kLateWriteErrorBeneath,
 };
 
 // `tail` with its names for one machine.
@@ -228,6 +242,9 @@ FaultyRun RunOnFake(const Scenario& scenario, Fault fault) {
 
 // --- the Linux kernel ---
 
+// What fstatfs answers for a file on NFS.
+constexpr long kNfsMagic = 0x6969;
+
 int OpenDescriptors() {
   int count = 0;
   if (DIR* fds = ::opendir("/proc/self/fd")) {
@@ -293,6 +310,7 @@ FaultyRun RunOnLinux(const Scenario& scenario, Fault fault,
   {
     const InDirectory in(dir.path());
     const ScreenCapture capture(dir.Path("screen"));
+    if (scenario.share) system.SetFileSystemMagic(kNfsMagic);
     LinuxKernel kernel;
     FaultyFiles faulty(kernel.Roles(), fault, &system);
     LogTroubleRecord record;
@@ -301,6 +319,7 @@ FaultyRun RunOnLinux(const Scenario& scenario, Fault fault,
     outcome.open_handles = OpenDescriptors() - before;
     outcome.troubles = record.entries();
     NoteFault(faulty, run);
+    system.SetFileSystemMagic(std::nullopt);
   }
   outcome.screen = ReadHostFile(dir.Path("screen"));
   if (reader >= 0) {

@@ -190,12 +190,25 @@ std::string OpenablePath(std::string host_path) {
     directory.resize(directory.size() * 2);
   }
   directory.resize(directory.find('\0'));
-  if (directory.size() > 1 && host_path.size() > directory.size() + 1 &&
-      host_path.compare(0, directory.size(), directory) == 0 &&
-      host_path[directory.size()] == '/') {
-    host_path.erase(0, directory.size() + 1);
+  directory += '/';
+  host_path += '/';
+  // The directories both lie in, to the last separator they share; from
+  // the working directory up to there, then down to the name.
+  std::size_t shared = 0;
+  for (std::size_t at = 0; at < directory.size() && at < host_path.size() &&
+                           directory[at] == host_path[at];
+       ++at) {
+    if (directory[at] == '/') shared = at + 1;
   }
-  return host_path;
+  std::string relative;
+  for (std::size_t at = shared; at < directory.size(); ++at) {
+    if (directory[at] == '/') relative += "../";
+  }
+  relative.append(host_path, shared, std::string::npos);
+  host_path.pop_back();
+  relative.pop_back();
+  if (relative.empty()) relative = ".";
+  return relative.size() < host_path.size() ? relative : host_path;
 }
 
 DosError DosErrorFromErrno(int error_number) {

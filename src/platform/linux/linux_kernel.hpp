@@ -150,9 +150,10 @@ class LinuxKernel : public HostKernel, public HostPaths {
 // up: the bound of the wait for the log's lock.
 inline constexpr int kStalledWriteMilliseconds = 3000;
 
-// A host path as the system can open it: a name under the working
-// directory that is too long to be given whole (a deep working directory)
-// is given from there; any other comes back as it is.
+// A host path as the system can open it: a name too long to be given
+// whole (in or near a deep working directory) is given from the working
+// directory ("x.log", "../y"), when that is shorter; any other comes back
+// as it is.
 std::string OpenablePath(std::string host_path);
 
 // True when the descriptor's file system is a local one whose appends are

@@ -11,10 +11,14 @@
 #include <chrono>
 #include <string>
 
+#include "app/program_run.hpp"
 #include "core/log_channel.hpp"
 #include "platform/host/log_trouble.hpp"
+#include "testing/linux/in_directory.hpp"
+#include "testing/linux/system_call_faults.hpp"
 #include "testing/log_trouble_record.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {
@@ -227,6 +231,9 @@ TEST_F(LinuxKernelTest, AWaitForALockEndsWhenItIsFreeOrAtTheBound) {
     struct sigaction alarm {};
     ::sigaction(SIGALRM, nullptr, &alarm);
     EXPECT_EQ(alarm.sa_handler, SIG_DFL);
+    struct sigaction wake {};
+    ::sigaction(LinuxKernel::LockWaitSignal(), nullptr, &wake);
+    EXPECT_EQ(wake.sa_handler, SIG_DFL) << "the wait's own signal put back";
     EXPECT_GT(left.it_value.tv_sec, 90) << "the caller's timer is kept";
     if (hold_ms < 500) {
       EXPECT_EQ(answer, DosError::kNone);
@@ -239,6 +246,138 @@ TEST_F(LinuxKernelTest, AWaitForALockEndsWhenItIsFreeOrAtTheBound) {
     kernel_.Close(handle);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
+  }
+}
+
+// The file systems whose appends are atomic, by the magic fstatfs gives:
+// the local ones, removable disks' vfat, exFAT and the kernel's NTFS among
+// them; a network's, a FUSE one (ntfs-3g's fuseblk) and one never heard of
+// are not. A log's is asked once, when it is opened.
+TEST_F(LinuxKernelTest, LocalFileSystemsByTheirMagic) {
+  struct Case {
+    long magic;
+    bool local;
+  };
+  const Case cases[] = {
+      {0xEF53, true},      {0x01021994, true},  {0x58465342, true},
+      {0x4D44, true},      {0x2011BAB0, true},  {0x5346544E, true},
+      {0x6969, false},     {0xFE534D42, false}, {0xFF534D42, false},
+      {0x65735546, false}, {0x12345678, false},
+  };
+  dir_.WriteFile("log", "");
+  SystemCallFaults system;
+  for (const Case& c : cases) {
+    system.SetFileSystemMagic(c.magic);
+    const DosResult<Handle> opened = kernel_.Open(dir_.Path("log"), kAppend);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(kernel_.AppendsAreAtomic(opened.value), c.local) << c.magic;
+    EXPECT_EQ(OnLocalAppendFileSystem(opened.value), c.local) << c.magic;
+    kernel_.Close(opened.value);
+  }
+}
+
+// Standard output to /dev/null while it lives: a run's screen is not the
+// test's.
+class ScreenToNull {
+ public:
+  ScreenToNull() : saved_(::dup(1)) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~ScreenToNull() {
+    ::dup2(saved_, 1);
+    ::close(saved_);
+  }
+  ScreenToNull(const ScreenToNull&) = delete;
+  ScreenToNull& operator=(const ScreenToNull&) = delete;
+
+ private:
+  int saved_;
+};
+
+// What a run asks of the system for its log's blocks, by the calls of the
+// kernel's table: holding the signals costs two sigprocmask calls a block
+// (the last one's hold lasting through the close); a log on a share has
+// each block flushed (fsync) and the pages cached of it dropped when its
+// lock is taken (sync_file_range, posix_fadvise); a local one neither.
+TEST_F(LinuxKernelTest, TheSystemCallsOfEachBlock) {
+  struct Case {
+    const char* tail;
+    bool share;
+    int blocks;
+  };
+  const Case cases[] = {{"plain /E:2", false, 1},
+                        {"child /N:/bin/true", false, 2},
+                        {"plain /E:2", true, 1},
+                        {"child /N:/bin/true", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tail) + (c.share ? " on a share" : ""));
+    const InDirectory in(dir_.path());
+    ::unlink(dir_.Path("tavrel.log").c_str());
+    SystemCallFaults system;
+    if (c.share) system.SetFileSystemMagic(0x6969);
+    {
+      const ScreenToNull quiet;
+      RunTavrel(kernel_.Roles(), trouble_, c.tail);
+    }
+    EXPECT_EQ(system.calls(SystemCall::kSigprocmask), 2 * c.blocks);
+    const int shared = c.share ? c.blocks : 0;
+    EXPECT_EQ(system.calls(SystemCall::kFsync), shared);
+    EXPECT_EQ(system.calls(SystemCall::kSyncFileRange), shared);
+    EXPECT_EQ(system.calls(SystemCall::kPosixFadvise), shared);
+    EXPECT_EQ(SplitLines(dir_.ReadFile("tavrel.log")).size(),
+              c.blocks == 1 ? 4u : 5u);
+  }
+  EXPECT_TRUE(trouble_.entries().empty());
+}
+
+// A signal that interrupts the flush or the write-back of a share's log
+// is no failure: the call is made again.
+TEST_F(LinuxKernelTest, AnInterruptedFlushIsMadeAgain) {
+  for (const SystemCall interrupted :
+       {SystemCall::kFsync, SystemCall::kSyncFileRange}) {
+    const InDirectory in(dir_.path());
+    dir_.WriteFile("tavrel.log", "old\r\n");
+    SystemCallFaults system;
+    system.SetFileSystemMagic(0x6969);
+    system.FailNext(interrupted, EINTR);
+    LogTroubleRecord record;
+    {
+      const ScreenToNull quiet;
+      EXPECT_EQ(RunTavrel(kernel_.Roles(), record, "again /E:6"), 6);
+    }
+    EXPECT_EQ(system.failures(), 1);
+    EXPECT_TRUE(record.entries().empty());
+    EXPECT_EQ(SplitLines(dir_.ReadFile("tavrel.log")).size(), 5u);
+  }
+}
+
+// A share's late write error, at the flush of a block or at the close:
+// the block is taken back (the lock still keeps other runs off), or, at
+// the close, the user is told; the exit code stays.
+TEST_F(LinuxKernelTest, AShareThatFailsAFlushOrACloseIsAFailedWrite) {
+  for (const SystemCall failing : {SystemCall::kFsync, SystemCall::kClose}) {
+    const InDirectory in(dir_.path());
+    dir_.WriteFile("tavrel.log", "old\r\n");
+    SystemCallFaults system;
+    system.SetFileSystemMagic(0x6969);
+    system.FailNext(failing, EDQUOT);
+    LogTroubleRecord record;
+    std::uint8_t code;
+    {
+      const ScreenToNull quiet;
+      code = RunTavrel(kernel_.Roles(), record, "quota /E:6");
+    }
+    EXPECT_EQ(code, 6);
+    ASSERT_EQ(record.entries().size(), 1u);
+    EXPECT_EQ(record.entries()[0].reason, DosError::kDiskFull);
+    if (failing == SystemCall::kFsync) {
+      EXPECT_EQ(dir_.ReadFile("tavrel.log"), "old\r\n");
+      EXPECT_EQ(record.entries()[0].kind, LogTrouble::Kind::kNotWritten);
+    } else {
+      EXPECT_EQ(record.entries()[0].kind, LogTrouble::Kind::kRestNotWritten);
+    }
   }
 }
 
