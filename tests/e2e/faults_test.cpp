@@ -26,6 +26,7 @@
 
 #include "core/log_channel.hpp"
 #include "date_line.hpp"
+#include "fixtures.hpp"
 #include "run_binary.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/whole_run.hpp"
@@ -79,16 +80,6 @@ std::string LostEntryLine(std::string_view log, std::string_view reason,
          std::string(reason) +
          (rest ? "): the rest of this entry is on the screen only\n"
                : "): this entry is on the screen only\n");
-}
-
-// Takes the log's lock on `fd` as another run would, and keeps it.
-void HoldLogLock(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(kLogLockOffset);
-  lock.l_len = static_cast<off_t>(kLogLockLength);
-  ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
 }
 
 class LogFaultTest : public ::testing::Test {
@@ -389,17 +380,6 @@ TEST_F(LogFaultTest, AFifoLogIsWrittenToItsReaderOrNotAtAll) {
   EXPECT_EQ(MaskDates(result.output), FullScreen());
 }
 
-// A directory of `count` empty files, for an entry of some 40 bytes a
-// file.
-void MakeFiles(TempDir& dir, const std::string& name, int count) {
-  dir.MakeDirectory(name);
-  for (int i = 0; i < count; ++i) {
-    const std::string path =
-        dir.Path(name + "/f" + std::to_string(10000 + i) + ".dat");
-    ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0644));
-  }
-}
-
 // Options that end the run with SIGALRM after `seconds`: a run that hangs
 // fails the test instead of holding it up.
 RunOptions WithinSeconds(const std::string& directory, unsigned seconds) {
@@ -415,11 +395,8 @@ RunOptions WithinSeconds(const std::string& directory, unsigned seconds) {
 // seconds for the lock the first holds, then gives up on its write the
 // same way. Neither hangs; both keep their exit codes.
 TEST_F(LogFaultTest, AFifoWhoseReaderStopsReadingHoldsNoRunForever) {
-  MakeFiles(dir_, "many", 3000);
-  ASSERT_EQ(::mkfifo(dir_.Path("tavrel.log").c_str(), 0644), 0);
-  const int reader = ::open(dir_.Path("tavrel.log").c_str(),
-                            O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
+  MakeEmptyFiles(dir_, "many", 3000);
+  const int reader = MakeFifoWithReader(dir_.Path("tavrel.log"));
   RunResult second;
   std::chrono::steady_clock::duration second_took{};
   std::thread later([&] {
@@ -452,11 +429,8 @@ TEST_F(LogFaultTest, AFifoWhoseReaderStopsReadingHoldsNoRunForever) {
 // A FIFO's reader that keeps reading, however slowly, is no stalled one:
 // the whole entry reaches it.
 TEST_F(LogFaultTest, AFifoWhoseReaderReadsSlowlyGetsTheWholeEntry) {
-  MakeFiles(dir_, "many", 3000);
-  ASSERT_EQ(::mkfifo(dir_.Path("tavrel.log").c_str(), 0644), 0);
-  const int reader = ::open(dir_.Path("tavrel.log").c_str(),
-                            O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
+  MakeEmptyFiles(dir_, "many", 3000);
+  const int reader = MakeFifoWithReader(dir_.Path("tavrel.log"));
   std::string read;
   std::atomic<bool> done{false};
   std::thread slow([&] {
@@ -524,11 +498,8 @@ TEST_F(LogFaultTest, TheLineSaysWhyTheEntryIsLost) {
             "goes to tavrel.log\n" +
                 LostEntryLine("tavrel.log", "too many open files"));
 
-  MakeFiles(dir_, "many", 3000);
-  const std::string fifo = dir_.Path("fifo.log");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
+  MakeEmptyFiles(dir_, "many", 3000);
+  const int reader = MakeFifoWithReader(dir_.Path("fifo.log"));
   std::thread leaves([reader] {
     // Once the pipe holds some of the entry: a part of it, and gone.
     char piece[100];

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/log_channel.hpp"
+#include "fixtures.hpp"
 #include "run_binary.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/whole_run.hpp"
@@ -28,16 +28,6 @@ namespace tavrel {
 namespace {
 
 constexpr long kTmpfsMagic = 0x01021994;
-
-// A directory of `count` empty files "fNNNNN.dat".
-void MakeFiles(TempDir& dir, const std::string& name, int count) {
-  dir.MakeDirectory(name);
-  for (int i = 0; i < count; ++i) {
-    const std::string path =
-        dir.Path(name + "/f" + std::to_string(10000 + i) + ".dat");
-    ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0644));
-  }
-}
 
 bool EndsInAWholeLine(const std::string& log) {
   return log.empty() ||
@@ -88,7 +78,7 @@ class Tmpfs {
 // blocks, the stop landing in the first.
 TEST(SignalsTest, AStopInTheMiddleOfAWriteLeavesWholeLines) {
   TempDir dir;
-  MakeFiles(dir, "big", 30000);
+  MakeEmptyFiles(dir, "big", 30000);
   const std::string spec = "/D:" + dir.Path("big") + "/*.dat";
   Tmpfs tmpfs(dir);
   struct Place {
@@ -168,18 +158,6 @@ TEST(SignalsTest, AListingTooSlowToWaitForLeavesTheHeadInTheLog) {
   EXPECT_EQ(lines[2], "slow /D:slow/*.dat");
   // The head is written a second after it was formed, not before.
   EXPECT_GE(took, std::chrono::milliseconds(1000));
-}
-
-// Takes the log's lock as another run would, on a descriptor of its own.
-int HoldLogLock(const std::string& log) {
-  const int fd = ::open(log.c_str(), O_RDWR | O_CREAT, 0644);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(kLogLockOffset);
-  lock.l_len = static_cast<off_t>(kLogLockLength);
-  EXPECT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
-  return fd;
 }
 
 // A script's watchdog (an interval timer of 1 second, whose SIGALRM ends

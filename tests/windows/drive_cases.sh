@@ -176,7 +176,7 @@ mkdir "$DRIVE_D/my dir"
 cp "$HELPERS/show_command_line.exe" "$DRIVE_D/my dir/show.exe"
 run_batch quoted.bat "@echo off" \
   "> screen.txt $BIN_DOS\\tavrel.exe /R:\"D:\\my dir\\show.exe\" -q \"a b\"" \
-  "> missing.txt 2> errors.txt $BIN_DOS\\tavrel.exe /N:\"D:\\my dir\\none.exe\" -q"
+  "> missing.txt $BIN_DOS\\tavrel.exe /N:\"D:\\my dir\\none.exe\" -q"
 with_lines expect_file screen.txt < <(
   printf '%s\n' "$BANNER"
   entry '/R:"D:\my dir\show.exe" -q "a b"' \
@@ -190,7 +190,8 @@ with_lines expect_file tavrel.log < <(
   entry '/N:"D:\my dir\none.exe" -q' \
     'Execute File :"D:\my dir\none.exe" -q' \
     'Returned from File :"D:\my dir\none.exe" -q with ERRORCODE -254 ')
-expect_file errors.txt 'tavrel: cannot run D:\my dir\none.exe (file not found)'
+compare stderr "$SCREEN.err" \
+  'tavrel: cannot run D:\my dir\none.exe (file not found)'
 run_tavrel /R:nosuch.exe
 expect_rc 2
 compare stderr "$SCREEN.err" 'tavrel: cannot run nosuch.exe (file not found)'

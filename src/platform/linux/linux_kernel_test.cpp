@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "app/program_run.hpp"
@@ -332,52 +333,47 @@ TEST_F(LinuxKernelTest, TheSystemCallsOfEachBlock) {
   EXPECT_TRUE(trouble_.entries().empty());
 }
 
-// A signal that interrupts the flush or the write-back of a share's log
-// is no failure: the call is made again.
-TEST_F(LinuxKernelTest, AnInterruptedFlushIsMadeAgain) {
-  for (const SystemCall interrupted :
-       {SystemCall::kFsync, SystemCall::kSyncFileRange}) {
-    const InDirectory in(dir_.path());
-    dir_.WriteFile("tavrel.log", "old\r\n");
-    SystemCallFaults system;
-    system.SetFileSystemMagic(0x6969);
-    system.FailNext(interrupted, EINTR);
-    LogTroubleRecord record;
-    {
-      const ScreenToNull quiet;
-      EXPECT_EQ(RunTavrel(kernel_.Roles(), record, "again /E:6"), 6);
-    }
-    EXPECT_EQ(system.failures(), 1);
-    EXPECT_TRUE(record.entries().empty());
-    EXPECT_EQ(SplitLines(dir_.ReadFile("tavrel.log")).size(), 5u);
-  }
-}
-
 // A share's late write error, at the flush of a block or at the close:
 // the block is taken back (the lock still keeps other runs off), or, at
-// the close, the user is told; the exit code stays.
+// the close, the user is told; the exit code stays. A signal that
+// interrupts the flush or the write-back is no failure: the call is made
+// again.
 TEST_F(LinuxKernelTest, AShareThatFailsAFlushOrACloseIsAFailedWrite) {
-  for (const SystemCall failing : {SystemCall::kFsync, SystemCall::kClose}) {
+  struct Case {
+    SystemCall call;
+    int error_number;
+    bool taken_back;
+    std::optional<LogTrouble::Kind> told;
+  };
+  const Case cases[] = {
+      {SystemCall::kFsync, EINTR, false, std::nullopt},
+      {SystemCall::kSyncFileRange, EINTR, false, std::nullopt},
+      {SystemCall::kFsync, EDQUOT, true, LogTrouble::Kind::kNotWritten},
+      {SystemCall::kClose, EDQUOT, false, LogTrouble::Kind::kRestNotWritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + ": " +
+                 std::to_string(c.error_number));
     const InDirectory in(dir_.path());
     dir_.WriteFile("tavrel.log", "old\r\n");
     SystemCallFaults system;
     system.SetFileSystemMagic(0x6969);
-    system.FailNext(failing, EDQUOT);
+    system.FailNext(c.call, c.error_number);
     LogTroubleRecord record;
-    std::uint8_t code;
     {
       const ScreenToNull quiet;
-      code = RunTavrel(kernel_.Roles(), record, "quota /E:6");
+      EXPECT_EQ(RunTavrel(kernel_.Roles(), record, "quota /E:6"), 6);
     }
-    EXPECT_EQ(code, 6);
+    EXPECT_EQ(system.failures(), 1);
+    EXPECT_EQ(SplitLines(dir_.ReadFile("tavrel.log")).size(),
+              c.taken_back ? 1u : 5u);
+    if (!c.told) {
+      EXPECT_TRUE(record.entries().empty());
+      continue;
+    }
     ASSERT_EQ(record.entries().size(), 1u);
+    EXPECT_EQ(record.entries()[0].kind, *c.told);
     EXPECT_EQ(record.entries()[0].reason, DosError::kDiskFull);
-    if (failing == SystemCall::kFsync) {
-      EXPECT_EQ(dir_.ReadFile("tavrel.log"), "old\r\n");
-      EXPECT_EQ(record.entries()[0].kind, LogTrouble::Kind::kNotWritten);
-    } else {
-      EXPECT_EQ(record.entries()[0].kind, LogTrouble::Kind::kRestNotWritten);
-    }
   }
 }
 
