@@ -205,9 +205,10 @@ std::string OpenablePath(std::string host_path) {
     if (directory[at] == '/') relative += "../";
   }
   relative.append(host_path, shared, std::string::npos);
+  // The working directory itself is ".".
+  if (relative.empty()) return std::string(1, '.');
   host_path.pop_back();
   relative.pop_back();
-  if (relative.empty()) relative = ".";
   return relative.size() < host_path.size() ? relative : host_path;
 }
 
