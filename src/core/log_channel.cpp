@@ -13,9 +13,11 @@ constexpr OpenMode kWriteOnlyMode{
 constexpr OpenMode kSharedPipeMode{
     .write = true, .append = true, .write_only = true, .shared_pipe = true};
 
-// A pending block is written out once it holds this much, or once its
-// first line is this old.
+// The most bytes a block holds; a pending block is written out once it
+// nears that (a listing, looked at every 256 entries, still goes in one
+// block then), or once its first line is this old.
 constexpr std::uint32_t kBlockBytes = std::uint32_t{1} << 20;
+constexpr std::uint32_t kDueBytes = kBlockBytes - kBlockBytes / 4;
 constexpr std::uint32_t kBlockMilliseconds = 1000;
 
 // The end of the log is read in pieces of this size: small, as they lie on
@@ -415,7 +417,7 @@ void LogChannel::Flush() {
 }
 
 bool LogChannel::Due() {
-  return pending_.size() > kBlockBytes ||
+  return pending_.size() > kDueBytes ||
          (!pending_.empty() &&
           clock_.MonotonicMilliseconds() - pending_since_ > kBlockMilliseconds);
 }

@@ -5,10 +5,11 @@
 //   hold of the log's lock: from the separator up to and including an
 //   "Execute File" line (written out before the child starts), then from
 //   the child's end up to the next child or the end of the entry. A block
-//   open for more than a second, or holding more than 1 MiB, is written
-//   out early, so a run that is stopped leaves its lines up to then; a
-//   block is at most 1 MiB of whole lines (a longer one goes in pieces,
-//   each a block of its own, another run's block may come between them).
+//   open for more than a second, or nearing 1 MiB, is written out early
+//   (also while a search runs), so a run that is stopped leaves its lines
+//   up to then; a block is at most 1 MiB of whole lines (a longer one goes
+//   in pieces, each a block of its own: another run's block may come
+//   between them).
 // - No cut by a signal. The host's signals are held from the moment a
 //   block's lock is taken to the end of its write, its take-back and (for
 //   the last one) the close, so a stop, a hangup or a timer ends the run
@@ -86,8 +87,9 @@ class LogChannel {
   // lines, each one write under one hold of the lock (before a child
   // starts, or when the run must end).
   void Flush();
-  // Whether the pending lines are due to be written out: more than 1 MiB
-  // of them, or the first has waited for more than a second.
+  // Whether the pending lines are due to be written out: nearly 1 MiB of
+  // them (three quarters), or the first has waited for more than a
+  // second.
   bool Due();
 
   // The pending lines, for the output layer's lines formed in place

@@ -46,7 +46,11 @@ int OpenFlags(OpenMode mode) {
   return flags;
 }
 
-DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
+// Opens `path` with `flags`; `nonblocking` tells whether the descriptor
+// stays non-blocking (a FIFO or a device opened so).
+DosResult<Handle> OpenHostFile(std::string_view path, int flags,
+                               bool& nonblocking) {
+  nonblocking = false;
   const std::optional<std::string> host = HostPathOf(path);
   if (!host) return {DosError::kPathNotFound, 0};
   int fd;
@@ -55,9 +59,10 @@ DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {DosErrorFromErrno(errno), 0};
   struct stat status {};
-  if ((flags & O_NONBLOCK) != 0 && system_calls.fstat(fd, &status) == 0 &&
-      S_ISREG(status.st_mode)) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if ((flags & O_NONBLOCK) != 0) {
+    nonblocking =
+        system_calls.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
+    if (!nonblocking) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   if (fd <= 2) {
     // The caller closed a standard descriptor: a file opened into it would
@@ -122,14 +127,25 @@ struct timespec TimespecOf(std::uint32_t milliseconds) {
   return value;
 }
 
-// Arms the lock wait's timer: first at `milliseconds`, then every
-// `interval` (0: disarmed).
-void ArmTimer(timer_t timer, std::uint32_t milliseconds,
-              std::uint32_t interval) {
+// The lock wait's timer goes on at this interval past its bound.
+constexpr std::uint32_t kWakeInterval = 10;
+
+// Arms the lock wait's timer at `milliseconds`, then every kWakeInterval.
+void ArmTimer(timer_t timer, std::uint32_t milliseconds) {
   struct itimerspec when {};
   when.it_value = TimespecOf(milliseconds);
-  when.it_interval = TimespecOf(interval);
+  when.it_interval = TimespecOf(kWakeInterval);
   ::timer_settime(timer, 0, &when, nullptr);
+}
+
+// Disarms it; false when it has certainly not gone off since it was armed
+// (more than an interval was left of its first wait).
+bool DisarmTimer(timer_t timer) {
+  const struct itimerspec off {};
+  struct itimerspec left {};
+  ::timer_settime(timer, 0, &off, &left);
+  return left.it_value.tv_sec == 0 &&
+         left.it_value.tv_nsec <= static_cast<long>(kWakeInterval) * 1000000;
 }
 
 // Waits until `fd` can take bytes, for at most `milliseconds`: false when
@@ -314,12 +330,13 @@ const LinuxKernel::WrittenHandle* LinuxKernel::WrittenHandleOf(
   return nullptr;
 }
 
-void LinuxKernel::NoteWrittenHandle(Handle handle, OpenMode mode) {
+void LinuxKernel::NoteWrittenHandle(Handle handle, OpenMode mode,
+                                    bool nonblocking) {
   if (!mode.write) return;
   WrittenHandle written;
   written.handle = handle;
   written.shared_pipe = mode.shared_pipe;
-  written.nonblocking = (::fcntl(handle, F_GETFL) & O_NONBLOCK) != 0;
+  written.nonblocking = nonblocking;
   written.share = !written.nonblocking && !OnLocalAppendFileSystem(handle);
   if (written.shared_pipe || written.nonblocking || written.share) {
     written_handles_.push_back(written);
@@ -397,20 +414,23 @@ DosResult<std::size_t> LinuxKernel::WriteAll(Handle handle,
 }
 
 DosResult<Handle> LinuxKernel::Open(std::string_view path, OpenMode mode) {
-  const DosResult<Handle> opened = OpenHostFile(path, OpenFlags(mode));
-  if (opened.ok()) NoteWrittenHandle(opened.value, mode);
+  bool nonblocking;
+  const DosResult<Handle> opened =
+      OpenHostFile(path, OpenFlags(mode), nonblocking);
+  if (opened.ok()) NoteWrittenHandle(opened.value, mode, nonblocking);
   return opened;
 }
 
 DosResult<Handle> LinuxKernel::CreateNew(std::string_view path, OpenMode mode) {
+  bool nonblocking;
   DosResult<Handle> created =
-      OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL);
+      OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL, nonblocking);
   // Creating a name fails with ENOENT only when a directory on its way is
   // missing.
   if (created.error == DosError::kFileNotFound) {
     created.error = DosError::kPathNotFound;
   }
-  if (created.ok()) NoteWrittenHandle(created.value, mode);
+  if (created.ok()) NoteWrittenHandle(created.value, mode, nonblocking);
   return created;
 }
 
@@ -493,10 +513,9 @@ void LinuxKernel::EndLockWait() {
   if (!lock_wait_.pending) return;
   lock_wait_.pending = false;
   const int wake = LockWaitSignal();
-  ArmTimer(lock_timer_, 0, 0);
   // A signal of the timer that came while signals are held waits: taken
   // here, so that none is left for the caller's action of it.
-  if (signals_held_) {
+  if (DisarmTimer(lock_timer_) && signals_held_) {
     sigset_t wake_only;
     ::sigemptyset(&wake_only);
     ::sigaddset(&wake_only, wake);
@@ -518,7 +537,7 @@ DosError LinuxKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
   // after 1 s, then 2 s ...), so with runs holding it for milliseconds a
   // waiter misses every free moment and runs out its bound (13 of 800 runs
   // from 4 NFSv4.1 guests did). There the caller polls instead.
-  if (!OnLocalAppendFileSystem(handle)) return DosError::kInvalidFunction;
+  if (!AppendsAreAtomic(handle)) return DosError::kInvalidFunction;
   // A wait of an earlier lock still set (a lock never let go) is ended
   // first, so that what it saved is the caller's.
   EndLockWait();
@@ -550,7 +569,7 @@ DosError LinuxKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
   }
   // Past the bound the timer goes on every 10 ms, so a signal that came
   // just before the wait began is followed by one that ends it.
-  ArmTimer(lock_timer_, milliseconds == 0 ? 1 : milliseconds, 10);
+  ArmTimer(lock_timer_, milliseconds == 0 ? 1 : milliseconds);
   lock_wait_.pending = true;
 
   const std::uint32_t start = MonotonicMilliseconds();

@@ -129,8 +129,9 @@ class LinuxKernel : public HostKernel, public HostPaths {
   // What the kernel knows of `handle`; null for one it did not open for
   // writing (the screen).
   const WrittenHandle* WrittenHandleOf(Handle handle) const;
-  // Notes what a handle just opened for writing is.
-  void NoteWrittenHandle(Handle handle, OpenMode mode);
+  // Notes what a handle just opened for writing is (`nonblocking`: as
+  // OpenHostFile left it).
+  void NoteWrittenHandle(Handle handle, OpenMode mode, bool nonblocking);
 
   // Puts back what LockRangeWaiting changed, when it still has to be.
   void EndLockWait();
