@@ -1,7 +1,6 @@
 #include "services/service_layer.hpp"
 
 namespace tavrel {
-namespace {}  // namespace
 
 CriticalErrorAnswer CriticalErrorHandler(void* layer) {
   static_cast<GuardedLayer*>(layer)->critical_error_signal = true;
