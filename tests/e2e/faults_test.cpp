@@ -485,6 +485,9 @@ TEST_F(LogFaultTest, TheLineSaysWhyTheEntryIsLost) {
   EXPECT_EQ(result.error, LostEntryLine(dir_.path() + "/" + long_name + ".log",
                                         "name too long"));
 
+#ifndef __SANITIZE_ADDRESS__
+  // (A program built with the sanitizer loads its library with a
+  // descriptor of its own, which three do not leave.)
   RunOptions three = InDirectory(dir_.path());
   three.in_child = [] {
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
@@ -497,6 +500,7 @@ TEST_F(LogFaultTest, TheLineSaysWhyTheEntryIsLost) {
             "tavrel: /O:other.log refused (too many open files): this entry "
             "goes to tavrel.log\n" +
                 LostEntryLine("tavrel.log", "too many open files"));
+#endif
 
   MakeEmptyFiles(dir_, "many", 3000);
   const int reader = MakeFifoWithReader(dir_.Path("fifo.log"));
@@ -889,6 +893,22 @@ TEST_F(ChildFaultTest, MissingChildWithAClosedScreen) {
                    "ERRORLEVEL set on exit is: -254 "}));
 }
 
+// Standard error without what a sanitizer's runtime adds to it (a warning
+// when a child's start fails in this process's memory).
+std::string WithoutSanitizerNotes(std::string_view error) {
+  std::string kept;
+  while (!error.empty()) {
+    const std::size_t end = std::min(error.find('\n'), error.size() - 1);
+    const std::string_view line = error.substr(0, end + 1);
+    error.remove_prefix(end + 1);
+    if (line.rfind("==", 0) != 0 && line.rfind("False positive", 0) != 0 &&
+        line.rfind("For details see", 0) != 0) {
+      kept += line;
+    }
+  }
+  return kept;
+}
+
 // A program that cannot be started: the log shows its code and the exit
 // code is its low byte, as ever, and one line on standard error says why,
 // naming the program as typed.
@@ -912,7 +932,7 @@ TEST_F(ChildFaultTest, AStartThatFailsSaysWhyOnStandardError) {
         RunBinary(TavrelBinary(), {"x", "/R:" + c.program, "-q"},
                   InDirectory(dir_.path()));
     EXPECT_EQ(result.exit_code, c.exit_code) << c.program;
-    EXPECT_EQ(result.error,
+    EXPECT_EQ(WithoutSanitizerNotes(result.error),
               "tavrel: cannot run " + c.program + " (" + c.reason + ")\n");
   }
   // A child that runs and fails says nothing more than its code.
