@@ -338,9 +338,7 @@ void LinuxKernel::NoteWrittenHandle(Handle handle, OpenMode mode,
   written.shared_pipe = mode.shared_pipe;
   written.nonblocking = nonblocking;
   written.share = !written.nonblocking && !OnLocalAppendFileSystem(handle);
-  if (written.shared_pipe || written.nonblocking || written.share) {
-    written_handles_.push_back(written);
-  }
+  written_handles_.push_back(written);
 }
 
 DosResult<std::size_t> LinuxKernel::Write(Handle handle,

@@ -98,7 +98,8 @@ class LinuxKernel : public HostKernel, public HostPaths {
   static int LockWaitSignal();
 
  private:
-  // What the kernel knows of a handle it opened for writing.
+  // What the kernel knows of a handle it opened for writing, from its
+  // open on.
   struct WrittenHandle {
     Handle handle = 0;
     // A FIFO that other processes write to as well (OpenMode::shared_pipe).
@@ -127,7 +128,7 @@ class LinuxKernel : public HostKernel, public HostPaths {
   // A shared pipe's bytes in pieces of whole lines that it takes at once.
   DosResult<std::size_t> WritePipePieces(Handle handle, std::string_view bytes);
   // What the kernel knows of `handle`; null for one it did not open for
-  // writing (the screen).
+  // writing (the screen, a directory).
   const WrittenHandle* WrittenHandleOf(Handle handle) const;
   // Notes what a handle just opened for writing is (`nonblocking`: as
   // OpenHostFile left it).
