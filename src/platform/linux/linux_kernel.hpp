@@ -9,7 +9,6 @@
 #pragma once
 
 #include <signal.h>
-#include <sys/time.h>
 #include <time.h>
 
 #include <string>
