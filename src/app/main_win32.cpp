@@ -10,9 +10,12 @@ int main() {
   // The command line is read into memory too: a refusal there ends the
   // run as one in the run does.
   tavrel::EndProcessWhenMemoryIsRefused(kernel);
-  // A lost entry is told on standard error.
+  // A lost entry is told on standard error, and so is a program that
+  // cannot be started.
   tavrel::StandardErrorReporter reporter(kernel, "\r\n");
-  const tavrel::KernelRoles roles = kernel.Roles();
+  tavrel::StartsReported process(kernel, reporter);
+  const tavrel::KernelRoles roles =
+      tavrel::WithProcess(kernel.Roles(), process);
   const tavrel::HostWords words = tavrel::HostWordsFor(roles.limits);
   return tavrel::RunTavrel(roles, reporter, kernel.ProcessCommandTail(),
                            &words);

@@ -93,6 +93,8 @@ std::uint8_t RunTavrel(const KernelRoles& kernel, LogTroubleReporter& reporter,
   const OutOfMemoryEndsRun out_of_memory_ends_run(kernel.process, log);
   Output output(kernel.files, kernel.process, log);
   ServiceLayer services(kernel);
+  // A long listing's search lets the lines waiting for the log out.
+  services.progress = &output;
   RunContext run{kernel, reporter, output, services, state};
 
   // Answered before anything else is read, so no file is touched. A shell

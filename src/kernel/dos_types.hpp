@@ -36,6 +36,10 @@ enum class DosError : std::uint16_t {
   kDiskFull = 39,  // an extended error: the disk took only part of a write
   kFileExists = 80,
   kFailOnCriticalError = 83,
+  // Extended errors of the hosts, numbered as Windows numbers them.
+  kBrokenPipe = 109,   // a pipe's reader has gone
+  kTimedOut = 121,     // a write took nothing for its whole bound
+  kNameTooLong = 206,  // a name or path longer than the system takes
 };
 
 // The outcome of a call that yields a value: `value` is meaningful only when
