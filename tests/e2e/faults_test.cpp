@@ -494,12 +494,20 @@ TEST_F(LogFaultTest, TheLineSaysWhyTheEntryIsLost) {
     const struct rlimit limit = {3, 3};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
   };
-  result = RunBinary(TavrelBinary(), {"x", "/O:other.log"}, three);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.error,
-            "tavrel: /O:other.log refused (too many open files): this entry "
-            "goes to tavrel.log\n" +
-                LostEntryLine("tavrel.log", "too many open files"));
+  // A program that loads shared libraries before it runs (the Debian
+  // package's) needs a descriptor for that and never starts under three.
+  if (RunBinary(TavrelBinary(), {"--version"}, three).exit_code == 0) {
+    result = RunBinary(TavrelBinary(), {"x", "/O:other.log"}, three);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.error,
+              "tavrel: /O:other.log refused (too many open files): this "
+              "entry goes to tavrel.log\n" +
+                  LostEntryLine("tavrel.log", "too many open files"));
+  } else {
+    std::printf(
+        "the program does not start under three descriptors: the case of "
+        "none left is not tried\n");
+  }
 #endif
 
   MakeEmptyFiles(dir_, "many", 3000);
