@@ -5,10 +5,11 @@ cmake_minimum_required(VERSION 3.25)
 #   BIN/TAVREL.EXE         the program
 #   DOC/TAVREL/README.TXT  for DOS users: installing, switches, exit codes
 #   DOC/TAVREL/LICENSE.TXT the licence
-# The texts are DOS text (CR LF). Inputs: EXE, README (with @VERSION@ and
-# @DATE@ for the release), LICENSE, VERSION, DATE (YYYY-MM-DD) and EPOCH
-# (the release's, from the changelog), SOURCE_DIR, STAGE (a scratch folder)
-# and ZIP (the output). The same inputs give the same bytes.
+# The texts are DOS text (CR LF). Inputs: EXE, README (with @VERSION@,
+# @DATE@ and @BUG_ADDRESS@ for the release), LICENSE, VERSION, DATE
+# (YYYY-MM-DD), BUG_ADDRESS and EPOCH (the release's, from the changelog),
+# SOURCE_DIR, STAGE (a scratch folder) and ZIP (the output). The same inputs
+# give the same bytes.
 
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/APPINFO ${STAGE}/BIN ${STAGE}/DOC/TAVREL)

@@ -1,14 +1,27 @@
-# The release, from one place: the latest entry of packaging/deb/changelog.
-# Its version is the project's (the banner's, every package's) and its date
-# is the release date (the DOS package's LSM) and SOURCE_DATE_EPOCH, the
-# time every package's files carry, so that a package built twice is the
-# same bytes. Sets TAVREL_VERSION, TAVREL_RELEASE_DATE (YYYY-MM-DD) and
-# TAVREL_SOURCE_DATE_EPOCH. Included before project().
+# The release, from one place: the latest entry of debian/changelog. Its
+# version is the project's (the banner's, --version's, every package's:
+# the Debian package, the tarball, the Windows and DOS zips) and its date
+# is the release date (the DOS package's LSM, the copyright year) and
+# SOURCE_DATE_EPOCH, the time every package's files carry, so that a
+# package built twice is the same bytes. The address for bug reports is the
+# project's contact, the Upstream-Contact of debian/copyright. Sets
+# TAVREL_VERSION, TAVREL_RELEASE_DATE (YYYY-MM-DD), TAVREL_RELEASE_YEAR,
+# TAVREL_SOURCE_DATE_EPOCH and TAVREL_BUG_ADDRESS. Included before
+# project().
 
-set(tavrel_changelog ${CMAKE_CURRENT_LIST_DIR}/../packaging/deb/changelog)
+set(tavrel_changelog ${CMAKE_CURRENT_LIST_DIR}/../debian/changelog)
+set(tavrel_copyright ${CMAKE_CURRENT_LIST_DIR}/../debian/copyright)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${tavrel_changelog})
+  ${tavrel_changelog} ${tavrel_copyright})
 file(STRINGS ${tavrel_changelog} tavrel_changelog_lines)
+
+# "Upstream-Contact: NAME <ADDRESS>": the address alone.
+file(STRINGS ${tavrel_copyright} tavrel_contact REGEX "^Upstream-Contact: ")
+if(NOT tavrel_contact MATCHES "<([^<>@ ]+@[^<> ]+)>$")
+  message(FATAL_ERROR "${tavrel_copyright}: no address in its "
+    "Upstream-Contact field (\"${tavrel_contact}\")")
+endif()
+set(TAVREL_BUG_ADDRESS ${CMAKE_MATCH_1})
 
 # The first line: "tavrel (VERSION) DISTRIBUTION; urgency=..."; the first
 # trailer line: " -- NAME <ADDRESS>  Www, DD Mmm YYYY HH:MM:SS +HHMM".
@@ -46,6 +59,7 @@ math(EXPR month "${month} + 1")
 string(REGEX REPLACE "^([0-9])$" "0\\1" day_text ${day})
 string(REGEX REPLACE "^([0-9])$" "0\\1" month_text ${month})
 set(TAVREL_RELEASE_DATE ${year}-${month_text}-${day_text})
+set(TAVREL_RELEASE_YEAR ${year})
 
 foreach(field hour minute second offset_hours offset_minutes day)
   string(REGEX REPLACE "^0([0-9])$" "\\1" ${field} ${${field}})

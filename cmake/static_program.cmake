@@ -2,9 +2,10 @@
 # a short-lived process that batch files start thousands of times: loading
 # and relocating the shared C library took about a fifth of a plain run. A
 # static program needs no dynamic loader and nothing installed, and position
-# independence keeps address randomisation. With TAVREL_STATIC off, the C++
-# runtime is still linked in, so the program needs only the C library.
-# Sanitizer and fuzz builds keep the shared runtime their checks expect.
+# independence keeps address randomisation. With TAVREL_STATIC off the
+# program is linked as a distribution links its programs, with the system's
+# shared C and C++ libraries (Debian's package: debian/rules). Sanitizer and
+# fuzz builds keep the shared runtime their checks expect.
 option(TAVREL_STATIC "Link tavrel as a static executable" ON)
 set(TAVREL_STATIC_PROGRAM OFF)
 if(NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ
@@ -44,7 +45,6 @@ if(NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ
     target_sources(tavrel PRIVATE
       ${CMAKE_SOURCE_DIR}/src/platform/linux/static/throwless_runtime.cpp)
   else()
-    target_link_options(tavrel PRIVATE -static-libstdc++ -static-libgcc
-      -Wl,--as-needed)
+    target_link_options(tavrel PRIVATE -Wl,--as-needed)
   endif()
 endif()

@@ -11,7 +11,8 @@ namespace tavrel {
 void DispatchSwitches(RunContext& run) {
   const int count = run.state.ArgCount;
   for (int index = 1; index <= count; ++index) {
-    const std::string_view key = SwitchKey(run.state.ArgumentList.at(index));
+    const std::string_view key =
+        SwitchKey(run.state.ArgumentList.at(index), run.kernel.limits);
     if (key.empty()) continue;
     if (KeyIs(key, 'A')) {
       ReportFreeSpace(run, index);

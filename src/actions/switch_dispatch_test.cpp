@@ -136,6 +136,45 @@ TEST(SwitchDispatchTest, QuotedWordsAreNeverSwitches) {
   }
 }
 
+// Where paths begin with "/", only the colon form and the key alone are
+// switches: the same words that act on DOS are logged as text there, and
+// the exit status stays 0.
+TEST(SwitchDispatchTest, WherePathsBeginWithASlashOnlyTheColonFormActs) {
+  const struct {
+    const char* tail;
+    int dos_exit_code;  // the same tail with DOS's reading of switches
+  } cases[] = {
+      {"Copied to /root/backup ok", 3},  // "oot/backup" is not found
+      {"/Ex12", 12},
+      {"/E5 /e=200", 200},
+      {"/Rprog.exe", 3},
+      {"/rprog.exe", 3},
+      {"/N:prog.exe /Ex12", 0},
+      {"/Abc /D=C:\\*.* /Oother.log", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    FakeKernel dos;
+    AddProgram(dos);
+    const WholeRun dos_run = RunWhole(dos, c.tail);
+    EXPECT_EQ(dos_run.exit_code, c.dos_exit_code);
+
+    FakeKernel posix;
+    AddProgram(posix);
+    KernelLimits limits;
+    limits.paths_begin_with_slash = true;
+    posix.SetLimits(limits);
+    const WholeRun run = RunWhole(posix, c.tail);
+    const bool runs_a_child = c.tail[1] == 'N';
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(posix.exec_calls().size(), runs_a_child ? 1u : 0u);
+    if (!runs_a_child) {
+      EXPECT_THAT(run.log, IsEmpty());
+      EXPECT_THAT(run.screen, IsEmpty());
+    }
+  }
+}
+
 // The 40-word list is a DOS buffer: a host keeps every word, so a switch at
 // the end of a long tail still acts.
 TEST(SwitchDispatchTest, OnAHostNoWordIsDropped) {

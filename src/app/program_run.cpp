@@ -34,6 +34,16 @@ void ShowUsage(Output& output) {
   for (std::string_view line : kUsage) output.ShowLine({line});
 }
 
+// Each line of `text` (lines ending in "\n") to the screen.
+void ShowLines(Output& output, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    output.ShowLine({text.substr(0, end)});
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
 // The run in progress, for the end a refused allocation forces on it.
 Process* running_process = nullptr;
 LogChannel* running_log = nullptr;
@@ -76,22 +86,32 @@ void EndProcessWhenMemoryIsRefused(Process& process) {
 }
 
 std::uint8_t RunTavrel(const KernelRoles& kernel, LogTroubleReporter& reporter,
-                       std::string_view command_tail, HostWords host_words) {
+                       std::string_view command_tail,
+                       const HostWords* host_words) {
   RunState state;
   LogChannel log(kernel, reporter);
   const OutOfMemoryEndsRun out_of_memory_ends_run(kernel.process, log);
   Output output(kernel.files, kernel.process, log);
   ServiceLayer services(kernel);
+  // A long listing's search lets the lines waiting for the log out.
+  services.progress = &output;
   RunContext run{kernel, reporter, output, services, state};
 
-  output.ShowLine({"TAVREL ", RunState::Version, kNotice});
   // Answered before anything else is read, so no file is touched. A shell
   // may leave a blank before a redirection.
   const std::string_view word = TrimBlanks(command_tail);
-  const bool host_word = host_words == HostWords::kHelpAndVersion;
-  if (host_word && word == "--version") return 0;
-  if (word == "/?" || (host_word && word == "--help")) {
+  if (host_words != nullptr && word == "--version") {
+    ShowLines(output, host_words->version);
+    return 0;
+  }
+  output.ShowLine({"TAVREL ", RunState::Version, kNotice});
+  if (word == "/?" || (host_words != nullptr && word == "--help")) {
     ShowUsage(output);
+    if (host_words != nullptr) {
+      output.ShowLine({""});
+      ShowLines(output, host_words->switch_form);
+      ShowLines(output, host_words->help);
+    }
     return 0;
   }
   // The command tail as the run keeps it: leading blanks and tabs removed,

@@ -13,10 +13,20 @@ namespace tavrel {
 // The words a host's own tools answer by convention. Every program, DOS
 // included, answers `/?` (the help switch of DOS and Windows) with the
 // banner and the usage text when it stands alone on the tail, blanks and
-// tabs around it aside. The POSIX and Windows programs also answer `--help`
-// (the same) and `--version` (the banner) standing alone. Each ends with
-// status 0 without a log entry; any other tail is read as TAVREL words.
-enum class HostWords { kNone, kHelpAndVersion };
+// tabs around it aside. The POSIX and Windows programs hand in these texts:
+// they also answer `--help` (the same) and `--version` standing alone, and
+// their help goes on after an empty line. Each ends with status 0 without a
+// log entry; any other tail is read as TAVREL words. A text holds whole
+// lines, each ending in "\n".
+struct HostWords {
+  // What `--version` shows, in place of the banner.
+  std::string_view version;
+  // How a switch is written on this host, where the usage text does not
+  // say it all; else empty. Shown first after the usage text.
+  std::string_view switch_form;
+  // What follows it: the help's own words, where to report bugs.
+  std::string_view help;
+};
 
 // Puts in force, from now on, the end that memory refused during a run
 // gets (exit status 255, nothing written to any stream): for a main that
@@ -33,6 +43,6 @@ void EndProcessWhenMemoryIsRefused(Process& process);
 // exit status (the error policy).
 std::uint8_t RunTavrel(const KernelRoles& kernel, LogTroubleReporter& reporter,
                        std::string_view command_tail,
-                       HostWords host_words = HostWords::kNone);
+                       const HostWords* host_words = nullptr);
 
 }  // namespace tavrel

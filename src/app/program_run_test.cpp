@@ -32,6 +32,14 @@ const std::string kUsage =
     "\r\n"
     "Example: TAVREL Toss the Fido Echomail /r:tossmail.com -100 -a\r\n";
 
+// Host words of a made-up host.
+const HostWords kHostWords{.version = "name 1\nsecond line\n",
+                           .switch_form = "form\n",
+                           .help = "more help\n"};
+const HostWords* const kHost = &kHostWords;
+const HostWords* const kDos = nullptr;
+const std::string kHostHelp = "\r\nform\r\nmore help\r\n";
+
 class ProgramRunTest : public ::testing::Test {
  protected:
   ProgramRunTest() {
@@ -64,17 +72,19 @@ TEST_F(ProgramRunTest, WordsGiveTheEntryWithTheTailAsTyped) {
 TEST_F(ProgramRunTest, HelpAndVersionAloneAreAnsweredWithoutTouchingTheLog) {
   const struct {
     const char* tail;
-    HostWords host_words;
+    const HostWords* host_words;
     std::string screen;
   } cases[] = {
-      {"--help", HostWords::kHelpAndVersion, kBanner + kUsage},
-      {" --help\t ", HostWords::kHelpAndVersion, kBanner + kUsage},
-      {"--version", HostWords::kHelpAndVersion, kBanner},
-      {"\t--version ", HostWords::kHelpAndVersion, kBanner},
+      {"--help", kHost, kBanner + kUsage + kHostHelp},
+      {" --help\t ", kHost, kBanner + kUsage + kHostHelp},
+      // The version alone, without the banner, as its first line is read
+      // by programs.
+      {"--version", kHost, "name 1\r\nsecond line\r\n"},
+      {"\t--version ", kHost, "name 1\r\nsecond line\r\n"},
       // The help switch of DOS and Windows, on every host.
-      {"/?", HostWords::kHelpAndVersion, kBanner + kUsage},
-      {"/?", HostWords::kNone, kBanner + kUsage},
-      {" \t/? \t", HostWords::kNone, kBanner + kUsage},
+      {"/?", kHost, kBanner + kUsage + kHostHelp},
+      {"/?", kDos, kBanner + kUsage},
+      {" \t/? \t", kDos, kBanner + kUsage},
   };
   for (const auto& c : cases) {
     FakeKernel kernel;
@@ -92,22 +102,22 @@ TEST_F(ProgramRunTest, HelpAndVersionAloneAreAnsweredWithoutTouchingTheLog) {
 TEST_F(ProgramRunTest, HelpWordsAmongOtherWordsOrOnDosAreLogged) {
   const struct {
     const char* tail;
-    HostWords host_words;
+    const HostWords* host_words;
     std::string logged;
     int exit_code;
   } cases[] = {
-      {"--help", HostWords::kNone, "--help", 0},
-      {"--version", HostWords::kNone, "--version", 0},
-      {"--help x", HostWords::kHelpAndVersion, "--help x", 0},
-      {"x --help", HostWords::kHelpAndVersion, "x --help", 0},
-      {"--version /E:5", HostWords::kHelpAndVersion, "--version /E:5", 5},
-      {"--HELP", HostWords::kHelpAndVersion, "--HELP", 0},
-      {"-help", HostWords::kHelpAndVersion, "-help", 0},
-      {"x /?", HostWords::kNone, "x /?", 0},
-      {"/? /E:4", HostWords::kNone, "/? /E:4", 4},
-      {"/?/?", HostWords::kHelpAndVersion, "/?/?", 0},
-      {"\"/?\"", HostWords::kHelpAndVersion, "\"/?\"", 0},
-      {"/h", HostWords::kNone, "/h", 0},
+      {"--help", kDos, "--help", 0},
+      {"--version", kDos, "--version", 0},
+      {"--help x", kHost, "--help x", 0},
+      {"x --help", kHost, "x --help", 0},
+      {"--version /E:5", kHost, "--version /E:5", 5},
+      {"--HELP", kHost, "--HELP", 0},
+      {"-help", kHost, "-help", 0},
+      {"x /?", kDos, "x /?", 0},
+      {"/? /E:4", kDos, "/? /E:4", 4},
+      {"/?/?", kHost, "/?/?", 0},
+      {"\"/?\"", kHost, "\"/?\"", 0},
+      {"/h", kDos, "/h", 0},
   };
   for (const auto& c : cases) {
     FakeKernel kernel;

@@ -69,10 +69,18 @@ constexpr std::size_t kKeyLength = 2;
 
 }  // namespace
 
-std::string_view SwitchKey(const Argument& word) {
+std::string_view SwitchKey(const Argument& word, const KernelLimits& limits) {
   const std::string_view text = word.text;
   if (word.quoted || text.size() < kKeyLength ||
       text.find('/') == std::string_view::npos) {
+    return {};
+  }
+  // Where every absolute path begins with "/", a path must never run a
+  // program or move the log: only the colon form and the key alone are
+  // switches there.
+  if (limits.paths_begin_with_slash &&
+      (text[0] != '/' ||
+       (text.size() > kKeyLength && text[kKeyLength] != ':'))) {
     return {};
   }
   return text.substr(0, kKeyLength);
@@ -104,10 +112,11 @@ std::string_view SwitchCommandText(std::string_view command_tail,
   return text;
 }
 
-int FirstChildCommandWord(const RunState& state) {
+int FirstChildCommandWord(const RunState& state, const KernelLimits& limits) {
   int index = 1;
   for (; index <= state.ArgCount; ++index) {
-    const std::string_view key = SwitchKey(state.ArgumentList.at(index));
+    const std::string_view key =
+        SwitchKey(state.ArgumentList.at(index), limits);
     if (KeyIs(key, 'R') || KeyIs(key, 'N')) break;
   }
   return index;

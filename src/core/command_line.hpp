@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/run_state.hpp"
+#include "kernel/dos_types.hpp"
 
 namespace tavrel {
 
@@ -30,8 +31,10 @@ int CountWords(std::string_view command_tail, std::size_t max_args);
 
 // The switch key of a word: its first two characters, when it is at least
 // two characters long, holds a "/" somewhere and does not start inside a
-// quoted span; otherwise empty.
-std::string_view SwitchKey(const Argument& word);
+// quoted span, and, where the system's paths begin with "/" (`limits`),
+// is "/X:" and its text or "/X" alone (so "/root/backup" is text there);
+// otherwise empty.
+std::string_view SwitchKey(const Argument& word, const KernelLimits& limits);
 
 // True when `key` is "/" and the upper-case letter `upper` in either case.
 bool KeyIs(std::string_view key, char upper);
@@ -58,6 +61,6 @@ std::string_view SwitchCommandText(std::string_view command_tail,
 // The number of the first word that runs a child program (/R or /N): the
 // words after it are the child's command line and never switches of this
 // run. ArgCount + 1 when there is none.
-int FirstChildCommandWord(const RunState& state);
+int FirstChildCommandWord(const RunState& state, const KernelLimits& limits);
 
 }  // namespace tavrel

@@ -157,6 +157,55 @@ TEST(SwitchCommandText, TheTailFromRightAfterTheKeyOneColonSkipped) {
   }
 }
 
+// Which words are switches, on a system whose paths begin with "/" (POSIX)
+// and on DOS and Windows, which take any word that holds a "/" by its
+// first two characters.
+TEST(SwitchKey, ThePosixFormsAndTheDosForms) {
+  KernelLimits posix;
+  posix.paths_begin_with_slash = true;
+  const KernelLimits dos;
+  const struct {
+    const char* word;
+    const char* posix_key;
+    const char* dos_key;
+  } cases[] = {
+      // The colon form and the key alone: switches everywhere.
+      {"/A:C", "/A", "/A"},
+      {"/r:./job.sh", "/r", "/r"},
+      {"/E:", "/E", "/E"},
+      {"/A", "/A", "/A"},
+      {"/x", "/x", "/x"},
+      // Paths and the other spellings: text on POSIX alone.
+      {"/root/backup", "", "/r"},
+      {"/opt/app", "", "/o"},
+      {"/etc", "", "/e"},
+      {"/dev/sda", "", "/d"},
+      {"/Abc", "", "/A"},
+      {"/E5", "", "/E"},
+      {"/Ex12", "", "/E"},
+      {"/D=C:\\*.SYS", "", "/D"},
+      {"/Rprog", "", "/R"},
+      {"/Oother.log", "", "/O"},
+      // A "/" that is not first: a key that names no switch on DOS, and
+      // none at all on POSIX.
+      {"x/a", "", "x/"},
+      {"a:/R:x", "", "a:"},
+      // No key anywhere.
+      {"/", "", ""},
+      {"-a", "", ""},
+      {"a", "", ""},
+  };
+  for (const auto& c : cases) {
+    const Argument word{c.word, 1, false};
+    EXPECT_EQ(SwitchKey(word, posix), c.posix_key) << c.word;
+    EXPECT_EQ(SwitchKey(word, dos), c.dos_key) << c.word;
+  }
+  // A word that starts inside quotes is text everywhere.
+  const Argument quoted{"/R:x", 1, true};
+  EXPECT_EQ(SwitchKey(quoted, posix), "");
+  EXPECT_EQ(SwitchKey(quoted, dos), "");
+}
+
 TEST(KeyIs, TheLetterInEitherCaseAfterASlash) {
   EXPECT_TRUE(KeyIs("/R", 'R'));
   EXPECT_TRUE(KeyIs("/r", 'R'));

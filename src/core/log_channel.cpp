@@ -13,9 +13,11 @@ constexpr OpenMode kWriteOnlyMode{
 constexpr OpenMode kSharedPipeMode{
     .write = true, .append = true, .write_only = true, .shared_pipe = true};
 
-// A pending block is written out once it holds this much, or once its
-// first line is this old.
+// The most bytes a block holds; a pending block is written out once it
+// nears that (a listing, looked at every 256 entries, still goes in one
+// block then), or once its first line is this old.
 constexpr std::uint32_t kBlockBytes = std::uint32_t{1} << 20;
+constexpr std::uint32_t kDueBytes = kBlockBytes - kBlockBytes / 4;
 constexpr std::uint32_t kBlockMilliseconds = 1000;
 
 // The end of the log is read in pieces of this size: small, as they lie on
@@ -317,6 +319,19 @@ void LogChannel::WriteBlock(const std::string_view* line) {
     LoseEntry(DosError::kLockViolation, true);
     return;
   }
+  // From here to the unlock a signal waits, so the log never keeps a line
+  // cut by one. The last block's hold lasts through the close.
+  guard_layer_.process.HoldSignals(true);
+  WriteHeldBlock(lock, line);
+  if (lock == LockAnswer::kHeld) {
+    locks_.UnlockRange(handle_, kLogLockOffset, kLogLockLength);
+  }
+  if (!closing_ || block_end_ < pending_.size()) {
+    guard_layer_.process.HoldSignals(false);
+  }
+}
+
+void LogChannel::WriteHeldBlock(LockAnswer lock, const std::string_view* line) {
   const BlockStart start = StartBlock(lock);
   // A critical error on the way (the lock, the look at the end) is a disk
   // that fails: the block is not written. One in the write counts as a
@@ -337,9 +352,6 @@ void LogChannel::WriteBlock(const std::string_view* line) {
     // the entry has begun in the log.
     if (!TakeBack(start.begin, written.bytes)) Move(Event::kBlockWritten);
     LoseEntry(written.error);
-  }
-  if (lock == LockAnswer::kHeld) {
-    locks_.UnlockRange(handle_, kLogLockOffset, kLogLockLength);
   }
 }
 
@@ -378,8 +390,9 @@ bool LogChannel::TakeBack(std::optional<std::uint64_t> begin,
 LogChannel::Written LogChannel::WriteBlockBytes(std::string_view prefix,
                                                 const std::string_view* line) {
   if (line == nullptr) {
-    const std::size_t size = prefix.size() + pending_.size();
-    return Outcome(pending_.WriteTo(handle_, prefix), size);
+    const std::size_t size = prefix.size() + (block_end_ - block_from_);
+    return Outcome(pending_.WriteTo(handle_, prefix, block_from_, block_end_),
+                   size);
   }
   Written written;
   for (std::string_view part : {prefix, *line}) {
@@ -397,8 +410,24 @@ LogChannel::Written LogChannel::WriteBlockBytes(std::string_view prefix,
 
 void LogChannel::Flush() {
   if (pending_.empty()) return;
-  if (writable()) WriteBlock(nullptr);
+  // A block of more than 1 MiB goes in blocks of whole lines of at most
+  // that, each under a hold of the lock of its own.
+  for (std::uint32_t from = 0; from < pending_.size() && writable();
+       from = block_end_) {
+    block_from_ = from;
+    block_end_ = pending_.LinesEnd(from, kBlockBytes);
+    WriteBlock(nullptr);
+  }
   pending_.Clear();
+  // Lines that join the block from now on (a listing formed in it) count
+  // from here.
+  pending_since_ = clock_.MonotonicMilliseconds();
+}
+
+bool LogChannel::Due() {
+  return pending_.size() > kDueBytes ||
+         (!pending_.empty() &&
+          clock_.MonotonicMilliseconds() - pending_since_ > kBlockMilliseconds);
 }
 
 void LogChannel::ChildEnded() {
@@ -408,16 +437,8 @@ void LogChannel::ChildEnded() {
 }
 
 void LogChannel::LinesAdded() {
-  if (pending_.empty()) return;
   // Lines formed in the block while the log is lost only served the screen.
-  if (!writable()) {
-    pending_.Clear();
-    return;
-  }
-  if (pending_.size() > kBlockBytes ||
-      clock_.MonotonicMilliseconds() - pending_since_ > kBlockMilliseconds) {
-    Flush();
-  }
+  if (!writable() || Due()) Flush();
 }
 
 LineBlock& LogChannel::pending() {
@@ -438,11 +459,19 @@ void LogChannel::Append(std::string_view line) {
 }
 
 void LogChannel::CloseLog() {
+  closing_ = true;
   Flush();
-  if (state_ == State::kClosed) return;
-  const ServiceGuard guard(guard_layer_);
-  files_.Close(handle_);
-  Move(Event::kClosed);
+  if (state_ != State::kClosed) {
+    const ServiceGuard guard(guard_layer_);
+    guard_layer_.process.HoldSignals(true);
+    // A file system may report a write error only now (a share's quota):
+    // the lines are lost as those of a write that failed.
+    const DosError closed = files_.Close(handle_);
+    if (closed != DosError::kNone && writable()) LoseEntry(closed);
+    Move(Event::kClosed);
+  }
+  guard_layer_.process.HoldSignals(false);
+  closing_ = false;
 }
 
 }  // namespace tavrel

@@ -5,8 +5,16 @@
 //   hold of the log's lock: from the separator up to and including an
 //   "Execute File" line (written out before the child starts), then from
 //   the child's end up to the next child or the end of the entry. A block
-//   open for more than a second, or holding more than 1 MiB, is written
-//   out early, so a run that is stopped leaves its lines up to then.
+//   open for more than a second, or nearing 1 MiB, is written out early
+//   (also while a search runs), so a run that is stopped leaves its lines
+//   up to then; a block is at most 1 MiB of whole lines (a longer one goes
+//   in pieces, each a block of its own: another run's block may come
+//   between them).
+// - No cut by a signal. The host's signals are held from the moment a
+//   block's lock is taken to the end of its write, its take-back and (for
+//   the last one) the close, so a stop, a hangup or a timer ends the run
+//   between two blocks, never in one; the wait for the lock before it is
+//   not held, so such a signal still ends a run that waits.
 // - Whole lines. A write the disk takes only in part is taken back (the
 //   file is cut to where it began), and the run's later log copies are
 //   skipped; an entry never glues onto a line someone left unfinished.
@@ -73,11 +81,12 @@ class LogChannel {
   void CloseLog();
 
   // Adds one line (its bytes, line end included) to the pending block,
-  // and writes the block out when it is due. Memory refused for the block
-  // sends the block and then the line out at once.
+  // and writes the block out when it is due (Due). Memory refused for the
+  // block sends the block and then the line out at once.
   void Append(std::string_view line);
-  // Writes the pending lines out now, as one write under one hold of the
-  // lock (before a child starts, or when the run must end).
+  // Writes the pending lines out now, in blocks of at most 1 MiB of whole
+  // lines, each one write under one hold of the lock (before a child
+  // starts, or when the run must end).
   void Flush();
   // A child program has run. Where the kernel closed the log meanwhile and
   // opened it again (KernelLimits::log_reopened_after_child), the child may
@@ -85,6 +94,10 @@ class LogChannel {
   // first one does, so the entry goes on after a Ctrl-Z tail the child left
   // and on a line of its own after a line it left unfinished.
   void ChildEnded();
+  // Whether the pending lines are due to be written out: nearly 1 MiB of
+  // them (three quarters), or the first has waited for more than a
+  // second.
+  bool Due();
 
   // The pending lines, for the output layer's lines formed in place
   // (Output::ReportLinesInPlace), which calls LinesAdded() when done.
@@ -129,7 +142,8 @@ class LogChannel {
   //   kOpen,       kBlockLost     a block cut short or met by a   kFailed
   //   kEndSeen,                   critical error up to its write;
   //   kEntryBegun,                the lock held past the bound on
-  //   kReopened                   a share
+  //   kReopened                   a share; a close that fails
+  //                               (then kClosed at once)
   //   any but      kClosed        CloseLog                        kClosed
   //   kClosed
   //
@@ -255,11 +269,14 @@ class LogChannel {
   // least `keep` and everything past `scanned_end` (where the scan began)
   // is Ctrl-Z too, so the cut takes nothing another program appended.
   bool EndStillCtrlZ(std::uint64_t keep, std::uint64_t scanned_end);
-  // Writes one block, the pending lines when `line` is null and else
-  // `*line` alone (a line the block had no memory for): locked where the
-  // log is, taken back when cut short. One function for both, not a
-  // template, so that the 16-bit program holds its body once.
+  // Writes one block, the pending lines from `block_from_` to `block_end_`
+  // when `line` is null and else `*line` alone (a line the block had no
+  // memory for): locked where the log is, taken back when cut short, with
+  // the signals held. One function for both, not a template, so that the
+  // 16-bit program holds its body once.
   void WriteBlock(const std::string_view* line);
+  // The lock taken (or not needed): the block's write and its take-back.
+  void WriteHeldBlock(LockAnswer lock, const std::string_view* line);
   // The bytes of that block, after `prefix`.
   Written WriteBlockBytes(std::string_view prefix,
                           const std::string_view* line);
@@ -280,7 +297,13 @@ class LogChannel {
   // and a log that met a critical error is one that cannot be written.
   GuardedLayer guard_layer_;
   LineBlock pending_;
-  std::uint32_t pending_since_ = 0;  // MonotonicMilliseconds of its first line
+  // MonotonicMilliseconds of its first line, or of the last write when
+  // lines were formed in the block straight after it.
+  std::uint32_t pending_since_ = 0;
+  // The pending bytes of the block being written.
+  std::uint32_t block_from_ = 0;
+  std::uint32_t block_end_ = 0;
+  bool closing_ = false;  // the last block's hold of signals lasts to the close
   State state_ = State::kClosed;
   LockPolicy lock_ = LockPolicy::kLocked;
   // Plain facts beside the state: what the open found, and whether the

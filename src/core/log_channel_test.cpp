@@ -435,6 +435,128 @@ TEST(LogChannelTest, ABlockOpenForOverASecondIsWrittenOut) {
                               "ERRORLEVEL set on exit is:  2 \r\n", "unlock"}));
 }
 
+// A search too slow to wait for: the head of the entry is in the log a
+// second after it was formed, while the first search still runs, and the
+// listing's lines follow a second later, formed in the second search,
+// shown on the screen before the log gets them.
+TEST(LogChannelTest, ASlowSearchLetsTheLinesBeforeItOut) {
+  RecordingKernel kernel;
+  for (int i = 0; i < 1000; ++i) {
+    kernel.AddFile("C:\\DATA\\F" + std::to_string(1000 + i) + ".TXT", "x");
+  }
+  int searches = 0;
+  int entries = 0;
+  std::string log_in_first_search;
+  std::size_t screen_at_first_listing_write = 0;
+  kernel.SetFindFirstHook([&](int number) { searches = number; });
+  kernel.SetFindNextHook([&] {
+    kernel.Pause(5);  // 5 s for each search of 1000 entries
+    ++entries;
+    if (searches == 1 && entries == 999) {
+      log_in_first_search = kernel.FileContent(kLog).value_or("");
+    }
+    const std::string log = kernel.FileContent(kLog).value_or("");
+    if (searches == 2 && screen_at_first_listing_write == 0 &&
+        log.find("F1000.TXT") != std::string::npos) {
+      screen_at_first_listing_write = kernel.screen().size();
+    }
+  });
+  RunTavrel(kernel, "slow /D:C:\\DATA\\*.TXT");
+  EXPECT_EQ(log_in_first_search,
+            kSeparator + kDate + "slow /D:C:\\DATA\\*.TXT\r\n");
+  ASSERT_NE(screen_at_first_listing_write, 0u);
+  // Everything the log had then, the screen had shown already.
+  const std::string log = kernel.FileContent(kLog).value_or("");
+  const std::string screen = kernel.screen();
+  const std::size_t banner = screen.find("\r\n") + 2;
+  EXPECT_EQ(screen.substr(banner), log);
+  EXPECT_GE(screen_at_first_listing_write - banner, log.find("F1000.TXT") + 9);
+  EXPECT_EQ(kernel.changes_with_signals_let_through(), 0);
+}
+
+// A listing of over 1 MiB goes out while it is formed, in blocks of whole
+// lines of at most 1 MiB, each one write under a hold of the lock of its
+// own; the log is the screen's entry, whole.
+TEST(LogChannelTest, AListingOfOverAMebibyteGoesInBlocksOfAtMostThat) {
+  RecordingKernel kernel;
+  constexpr int kFiles = 6000;
+  const std::string long_name(200, 'N');
+  for (int i = 0; i < kFiles; ++i) {
+    kernel.AddFile("C:\\DATA\\" + std::to_string(1000 + i) + long_name, "x");
+  }
+  int listed = 0;
+  int listed_at_first_write = -1;
+  kernel.SetFindFirstHook([&](int number) { listed = number == 2 ? 0 : -1; });
+  kernel.SetFindNextHook([&] {
+    if (listed >= 0) ++listed;
+    if (listed_at_first_write < 0 && kernel.FileContent(kLog) != "") {
+      listed_at_first_write = listed;
+    }
+  });
+  RunTavrel(kernel, "big /D:C:\\DATA\\*.*");
+  const std::string log = kernel.FileContent(kLog).value_or("");
+  ASSERT_GT(log.size(), std::size_t{1} << 20);
+  EXPECT_GT(listed_at_first_write, 0);
+  EXPECT_LT(listed_at_first_write, kFiles) << "written during the search";
+  std::string joined;
+  bool locked = false;
+  int blocks = 0;
+  for (const std::string& call : kernel.calls) {
+    if (call == "lock" || call == "unlock") {
+      locked = call == "lock";
+      continue;
+    }
+    ++blocks;
+    EXPECT_TRUE(locked);
+    EXPECT_LE(call.size(), std::size_t{1} << 20);
+    EXPECT_EQ(call.back(), '\n');
+    joined += call;
+  }
+  EXPECT_GE(blocks, 2);
+  EXPECT_EQ(joined, log);
+  const std::string screen = kernel.screen();
+  EXPECT_EQ(screen.substr(screen.find("\r\n") + 2), log);
+}
+
+// Every change to the log, its write, its take-back and its close, is made
+// with the signals held, and the hold is let go once the run is over: the
+// run can be stopped between two of them only.
+TEST(LogChannelTest, TheLogIsChangedOnlyWithTheSignalsHeld) {
+  const char* const kTails[] = {"plain /E:3", "night /N:C:\\JOB.EXE",
+                                "list /D:C:\\*.TXT /N:C:\\JOB.EXE"};
+  for (const char* tail : kTails) {
+    for (const bool full : {false, true}) {
+      SCOPED_TRACE(std::string(tail) + (full ? ", a full disk" : ""));
+      FakeKernel kernel;
+      kernel.AddFile("C:\\A.TXT", "a");
+      kernel.RegisterProgram("C:\\JOB.EXE",
+                             [](FakeKernel&, std::string_view) { return 0; });
+      kernel.AddFile(kLog, "old\r\n\x1a");
+      // Room for part of the first block: it is cut short and taken back.
+      if (full) kernel.SetBytesLeft('C', 40);
+      RunTavrel(kernel, tail);
+      EXPECT_EQ(kernel.changes_with_signals_let_through(), 0);
+      EXPECT_FALSE(kernel.signals_held());
+    }
+  }
+}
+
+// A close that fails (a share that reports a write error only then) is a
+// write that failed: the user is told; the exit code stays.
+TEST(LogChannelTest, ACloseThatFailsIsTold) {
+  class FailingClose : public FakeKernel {
+   public:
+    DosError Close(Handle handle) override {
+      FakeKernel::Close(handle);
+      return DosError::kDiskFull;
+    }
+  } kernel;
+  EXPECT_EQ(RunTavrel(kernel, "closed /E:4"), 4);
+  ASSERT_EQ(kernel.log_troubles().size(), 1u);
+  EXPECT_EQ(kernel.log_troubles()[0].kind, LogTrouble::Kind::kRestNotWritten);
+  EXPECT_EQ(kernel.log_troubles()[0].reason, DosError::kDiskFull);
+}
+
 // A log whose disk meets a critical error (a write-protected diskette, a
 // device that fails) at its open, at its first block or at its close: the
 // system never asks the user, the screen keeps every line, the exit level

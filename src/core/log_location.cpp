@@ -29,8 +29,8 @@ void TakeDirectory(LogLocation& location, std::string_view dir) {
   location.DirGiven = !dir.empty();
 }
 
-bool IsLogLocationWord(const Argument& word) {
-  return KeyIs(SwitchKey(word), 'O');
+bool IsLogLocationWord(const Argument& word, const KernelLimits& limits) {
+  return KeyIs(SwitchKey(word, limits), 'O');
 }
 
 // Whether the location text holds a character no file name may: a ":"
@@ -135,12 +135,26 @@ std::int16_t CheckLogDirectory(ServiceLayer& services,
 // without a look at its directory.
 void CheckLocation(ServiceLayer& services, LogLocation& location,
                    const WordParts& parts) {
+  services.search_end = DosError::kPathNotFound;
   const bool directory_known =
       FillInCurrentPlace(services, location, parts.names_drive);
   location.DriveOk = DriveExists(services, location.Drive);
   location.DirOk = parts.names_file && directory_known
                        ? CheckLogDirectory(services, location)
                        : 0;
+}
+
+// Why a word was refused: no such drive; or what failed the search of its
+// directory (no handle left, a name too long, access denied), "path not
+// found" when the search simply found no such directory.
+DosError RefusalReason(const ServiceLayer& services,
+                       const LogLocation& location) {
+  if (!location.DriveOk) return DosError::kInvalidDrive;
+  const DosError end = services.search_end;
+  return end == DosError::kNone || end == DosError::kNoMoreFiles ||
+                 end == DosError::kFileNotFound
+             ? DosError::kPathNotFound
+             : end;
 }
 
 }  // namespace
@@ -164,9 +178,12 @@ void ComposeLogFileName(const LogLocation& location,
 void ApplyLogLocation(RunContext& run) {
   // The words after a /R or /N switch are the child's own arguments: an /O
   // among them is meant for the child, not for this run's log.
-  const int end = FirstChildCommandWord(run.state);
+  const int end = FirstChildCommandWord(run.state, run.kernel.limits);
   for (int index = 1; index < end; ++index) {
-    if (!IsLogLocationWord(run.state.ArgumentList.at(index))) continue;
+    if (!IsLogLocationWord(run.state.ArgumentList.at(index),
+                           run.kernel.limits)) {
+      continue;
+    }
     ParseLogLocation(run, index);
     const LogLocation& location = run.state.LogLocation;
     if (location.DriveOk && location.DirOk != 0) {
@@ -177,8 +194,7 @@ void ApplyLogLocation(RunContext& run) {
       LogTrouble trouble;
       trouble.kind = LogTrouble::Kind::kWordRefused;
       trouble.log_name = run.state.LogFileName;
-      trouble.reason =
-          location.DriveOk ? DosError::kPathNotFound : DosError::kInvalidDrive;
+      trouble.reason = RefusalReason(run.services, location);
       trouble.word = run.state.ArgumentList.Word(index);
       run.reporter.ReportLogTrouble(trouble);
     }

@@ -68,19 +68,34 @@ void Output::Report(std::string_view line) {
   EndRunIfStopped();
 }
 
-std::optional<std::uint32_t> Output::StartLinesInPlace(Items first) {
+bool Output::StartLinesInPlace(Items first) {
   LineBlock& lines = log_.pending();
   const std::uint32_t start = lines.size();
   ShortText line;
   FormInto(first, true, line);
-  if (lines.Append(line.view())) return start;
+  if (lines.Append(line.view())) {
+    unshown_ = start;
+    return true;
+  }
   Report(line.view());
-  return std::nullopt;
+  return false;
 }
 
-void Output::ShowLinesFrom(std::uint32_t start) {
-  log_.pending().WriteLinesTo(kStandardOutput, start);
+void Output::ShowFormedLines() {
+  log_.pending().WriteLinesTo(kStandardOutput, *unshown_);
+  unshown_.reset();
   EndRunIfStopped();
+}
+
+void Output::EntriesFound() {
+  if (!log_.Due()) return;
+  // The log never gets a line before the screen. The lines formed after
+  // these start the block anew.
+  if (unshown_) {
+    log_.pending().WriteLinesTo(kStandardOutput, *unshown_);
+    unshown_ = 0;
+  }
+  log_.Flush();
 }
 
 void Output::EndRunIfStopped() {

@@ -58,7 +58,9 @@ using Items = std::initializer_list<OutputItem>;
 
 // The two destinations of a run: the screen (standard output of `files`)
 // and the log channel; `process` tells of the user's stop and ends the run.
-class Output {
+// A long directory search tells it of its progress, so that lines waiting
+// for the log still go out when they are due.
+class Output final : public SearchProgress {
  public:
   Output(Files& files, Process& process, LogChannel& log)
       : files_(files), process_(process), log_(log) {}
@@ -77,16 +79,21 @@ class Output {
   // ReportLine reports it and `form` is not called. Then `after` reports
   // what follows the lines (through ReportLine and the like), and only
   // then may the log write the block out early: the lines it joins go in
-  // the same write as the lines before them.
+  // the same write as the lines before them. A search that `form` makes
+  // may write the lines formed so far out before that, when they are due
+  // (EntriesFound): on the screen first, then in the log.
   template <typename Form, typename After>
   void ReportLinesInPlace(Items first, Form&& form, After&& after) {
-    if (const std::optional<std::uint32_t> start = StartLinesInPlace(first)) {
+    if (StartLinesInPlace(first)) {
       form(log_.pending());
-      ShowLinesFrom(*start);
+      ShowFormedLines();
     }
     after();
     log_.LinesAdded();
   }
+  // The lines waiting for the log go out when they are due; lines formed
+  // in place are shown on the screen first.
+  void EntriesFound() override;
   // Opens the run's log (see LogChannel::OpenLog).
   void OpenLog(std::string_view name) { log_.OpenLog(name); }
   // Writes the log's pending lines out now: before a child starts, so the
@@ -99,11 +106,11 @@ class Output {
  private:
   // A formed line (line end included) to the screen, then to the log.
   void Report(std::string_view line);
-  // Forms `first` into the pending block and gives where it begins there;
-  // nothing, once it is reported, when the memory refuses it.
-  std::optional<std::uint32_t> StartLinesInPlace(Items first);
-  // Shows the pending block's lines from `start` on.
-  void ShowLinesFrom(std::uint32_t start);
+  // Forms `first` into the pending block, where the lines formed in place
+  // follow it; false, once it is reported, when the memory refuses it.
+  bool StartLinesInPlace(Items first);
+  // Shows the lines formed in place that the screen has not shown yet.
+  void ShowFormedLines();
   // After every line: when the user asked to stop the run (Ctrl-C,
   // Ctrl-Break), the lines formed so far go to the log, whole, the log is
   // closed and the process ends with kStoppedExitCode.
@@ -112,6 +119,9 @@ class Output {
   Files& files_;
   Process& process_;
   LogChannel& log_;
+  // While lines are formed in place: where those not yet shown begin in
+  // the pending block.
+  std::optional<std::uint32_t> unshown_;
 };
 
 // The exit code of a run the user stopped: what a host's shell reports for

@@ -53,7 +53,7 @@ struct RunState {
   std::int16_t ExitLevel = 0;
   // A view of the tail the run was given, which outlives the run.
   std::string_view CommandTail;
-  // The release's version, from the latest entry of packaging/deb/changelog
+  // The release's version, from the latest entry of debian/changelog
   // (the build defines it).
   static constexpr std::string_view Version = TAVREL_VERSION;
 };

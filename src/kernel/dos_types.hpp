@@ -36,6 +36,10 @@ enum class DosError : std::uint16_t {
   kDiskFull = 39,  // an extended error: the disk took only part of a write
   kFileExists = 80,
   kFailOnCriticalError = 83,
+  // Extended errors of the hosts, numbered as Windows numbers them.
+  kBrokenPipe = 109,   // a pipe's reader has gone
+  kTimedOut = 121,     // a write took nothing for its whole bound
+  kNameTooLong = 206,  // a name or path longer than the system takes
 };
 
 // The outcome of a call that yields a value: `value` is meaningful only when
@@ -183,6 +187,12 @@ struct KernelLimits {
   // A control character (codes 1 to 31) may be part of a name; where it may
   // not, a path that holds one names no file.
   bool control_characters_in_names = false;
+  // Every absolute path begins with "/" (POSIX). The command line then
+  // holds paths that begin as a switch does, so a word is a switch there
+  // only as "/X:" and its text or as "/X" alone; DOS and Windows write
+  // paths with a drive letter or a backslash and take any word that holds
+  // a "/" by its first two characters.
+  bool paths_begin_with_slash = false;
   // The log is closed while a child runs and opened again after it (DOS,
   // where without SHARE each open keeps its own end of the file), so the
   // channel looks at its end again after a child.

@@ -1,8 +1,9 @@
-// The word to the user about a run's log entry that does not reach its log.
-// Not a system service, so no kernel gives it: each program's main hands a
-// reporter in (a host's writes one line to standard error; the DOS
-// program's says nothing, its handle 2 being the screen itself, which the
-// shell cannot redirect).
+// The word to the user about a run's log entry that does not reach its
+// log, and about a program that could not be started. Not a system
+// service, so no kernel gives it: each program's main hands a reporter in
+// (a host's writes one line to standard error; the DOS program's says
+// nothing, its handle 2 being the screen itself, which the shell cannot
+// redirect).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct LogTrouble {
     kNotWritten,      // a write failed or was cut short: no line is in the log
     kRestNotWritten,  // the same after earlier lines reached the log
     kWordRefused,     // an /O word was refused: the entry goes to `log_name`
+    // A program of /R or /N could not be started (the log says so with its
+    // code): `word` is the command text, `reason` the system's answer.
+    kNotStarted,
   };
   Kind kind = Kind::kNotOpened;
   std::string_view log_name;          // the log, as the run names it
@@ -28,7 +32,7 @@ struct LogTrouble {
   // log lies where appends are not atomic (a network share), so nothing
   // is written without the lock.
   bool appends_not_atomic = false;
-  std::string_view word;  // kWordRefused: the refused word
+  std::string_view word;  // kWordRefused: the refused word (kNotStarted ...)
 };
 
 class LogTroubleReporter {

@@ -29,6 +29,15 @@ class Process {
   // boundary. A host whose system ends the process on its own never says
   // so.
   virtual bool BreakRequested() = 0;
+  // Holds (true) or lets through again (false) whatever the system would
+  // end the process with meanwhile (a host's signals: a stop, a hangup, a
+  // timer; Windows' console events), so that the process ends, if it
+  // must, after the write in hand and never in it. While held, a signal
+  // waits (blocked, not ignored); letting through puts back exactly what
+  // was in force before. Holding again what is held, or letting through
+  // what is not, changes nothing. A system whose stops the program takes
+  // itself (DOS: BreakRequested) has nothing to hold.
+  virtual void HoldSignals(bool) {}
   // The critical-error vector (interrupt 24h) in force, and a new one.
   virtual CriticalErrorVector GetCriticalErrorVector() = 0;
   virtual void SetCriticalErrorVector(CriticalErrorVector vector) = 0;

@@ -33,11 +33,21 @@ bool RunEntrySearch(ServiceLayer& services, std::string_view spec,
   DirectorySearch& search = services.search;
   SearchRecord& record = services.SearchRecord;
   record.count_only = count_only;
+  // Each answer is kept: the last one tells how the search ended.
+  DosError& end = services.search_end;
   std::optional<DosError> result = guard.GuardedDosCall([&] {
-    return search.FindFirst(services.PathBuffer, attributes, record);
+    return end = search.FindFirst(services.PathBuffer, attributes, record);
   });
+  // Every 256 entries (where the counter wraps) the progress hears of it:
+  // it looks at the clock, which costs next to nothing beside the entries'
+  // own system calls.
+  std::uint8_t found = 0;
   while (result == DosError::kNone && take(context, record)) {
-    result = guard.GuardedDosCall([&] { return search.FindNext(record); });
+    if (++found == 0 && services.progress != nullptr) {
+      services.progress->EntriesFound();
+    }
+    result =
+        guard.GuardedDosCall([&] { return end = search.FindNext(record); });
   }
   // A host kernel's open directory is let go now, not held for the rest of
   // the run (a search that stops early) or until the next search.

@@ -34,6 +34,16 @@ struct GuardedLayer {
   bool critical_error_signal = false;
 };
 
+// Told every few hundred entries of a directory search, so that lines
+// that wait meanwhile (the log's) still go out on time.
+class SearchProgress {
+ public:
+  virtual void EntriesFound() = 0;
+
+ protected:
+  ~SearchProgress() = default;
+};
+
 // The data the services share, one instance for the whole program: the
 // kernel's roles they call, its limits, and the buffers of their calls.
 struct ServiceLayer : GuardedLayer {
@@ -53,6 +63,13 @@ struct ServiceLayer : GuardedLayer {
   std::string PathBuffer;
   // The find-data record of the searches; keeps the last entry found.
   tavrel::SearchRecord SearchRecord;
+  // Told of a search's progress; none when null.
+  SearchProgress* progress = nullptr;
+  // The system's last answer in the last search: kNoMoreFiles or
+  // kFileNotFound when it ran out of entries, kNone when its taker stopped
+  // it, else why it failed; for a word to the user of why nothing was
+  // found.
+  DosError search_end = DosError::kNone;
 };
 
 // The handler the guard installs (its context the GuardedLayer): notes the
@@ -105,7 +122,8 @@ bool RunEntrySearch(ServiceLayer& services, std::string_view spec,
 
 // Runs one guarded directory search for the entries that match `spec` and
 // the attribute mask, with the record's `count_only` as given, handing each
-// entry found to `take` until it answers false. The first failure of the
+// entry found to `take` until it answers false; the services' progress
+// hears of every few hundred entries. The first failure of the
 // search, or a critical error, ends it; a specification that ToPathText
 // refuses finds nothing. False after a critical error (what was handed on
 // before it is not the whole search), true otherwise. The record keeps the

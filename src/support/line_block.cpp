@@ -11,10 +11,8 @@ constexpr std::uint32_t kFirstBlock = std::uint32_t{4} << 10;
 constexpr std::uint32_t kGrowthStep = std::uint32_t{64} << 10;
 constexpr std::uint32_t kLastStep = std::uint32_t{4} << 10;
 // What a screen piece of a listing holds at most (a DOS write takes at
-// most 32 KiB from far memory), and how much of its end is looked at for
-// the last line feed.
+// most 32 KiB from far memory).
 constexpr std::uint32_t kScreenPiece = std::uint32_t{32} << 10;
-constexpr std::uint32_t kLineEndProbe = 512;
 
 constexpr std::uint32_t kMaxBytes = 0xFFFFFFFFu;
 
@@ -68,7 +66,8 @@ void LineBlock::Clear() {
 
 DosResult<std::size_t> LineBlock::WriteTo(Handle handle,
                                           std::string_view prefix,
-                                          std::uint32_t from) {
+                                          std::uint32_t from,
+                                          std::uint32_t end) {
   prefix = prefix.substr(0, kHeadRoom);
   const std::uint32_t start =
       kHeadRoom + from - static_cast<std::uint32_t>(prefix.size());
@@ -76,7 +75,25 @@ DosResult<std::size_t> LineBlock::WriteTo(Handle handle,
   memory_.CopyToBlock(block_, start, prefix);
   return files_.WriteFromBlock(
       handle, block_, start,
-      size_ - from + static_cast<std::uint32_t>(prefix.size()));
+      end - from + static_cast<std::uint32_t>(prefix.size()));
+}
+
+std::uint32_t LineBlock::LastLineEnd(std::uint32_t start,
+                                     std::uint32_t end) const {
+  char probe[kLineEndProbe];
+  const std::uint32_t probed = std::min(kLineEndProbe, end - start);
+  memory_.CopyFromBlock(block_, kHeadRoom + end - probed, probe, probed);
+  for (std::uint32_t at = probed; at > 0; --at) {
+    if (probe[at - 1] == '\n') return end - probed + at;
+  }
+  return 0;
+}
+
+std::uint32_t LineBlock::LinesEnd(std::uint32_t from,
+                                  std::uint32_t most) const {
+  if (size_ - from <= most) return size_;
+  const std::uint32_t found = LastLineEnd(from, from + most);
+  return found != 0 ? found : size_;
 }
 
 void LineBlock::WriteLinesTo(Handle handle, std::uint32_t from) {
@@ -86,14 +103,8 @@ void LineBlock::WriteLinesTo(Handle handle, std::uint32_t from) {
     if (from + length < size_) {
       // End the piece after the last line feed near its end; a piece that
       // has none there (a very long line) goes as it is.
-      char probe[kLineEndProbe];
-      const std::uint32_t probed = std::min(kLineEndProbe, length);
-      memory_.CopyFromBlock(block_, kHeadRoom + from + length - probed, probe,
-                            probed);
-      const std::size_t last = std::string_view(probe, probed).rfind('\n');
-      if (last != std::string_view::npos) {
-        length = length - probed + static_cast<std::uint32_t>(last) + 1;
-      }
+      const std::uint32_t found = LastLineEnd(from, from + length);
+      if (found != 0) length = found - from;
     }
     files_.WriteFromBlock(handle, block_, kHeadRoom + from, length);
     from += length;

@@ -42,10 +42,15 @@ class LineBlock {
   // holds beside them.
   static constexpr std::uint32_t kHeadRoom = 2;
 
-  // Writes the bytes from `from` on to a handle, `prefix` (at most two
-  // bytes) in front of them in the same write.
+  // Writes the bytes from `from` up to `end` to a handle, `prefix` (at
+  // most two bytes) in front of them in the same write.
   DosResult<std::size_t> WriteTo(Handle handle, std::string_view prefix,
-                                 std::uint32_t from = 0);
+                                 std::uint32_t from, std::uint32_t end);
+  // Where a run of whole lines from `from` on ends that holds at most
+  // `most` bytes: just after its last line feed. The end of the bytes when
+  // they fit, or when the line that reaches past `most` is longer than the
+  // look back for it (kLineEndProbe: a listing's lines are far shorter).
+  std::uint32_t LinesEnd(std::uint32_t from, std::uint32_t most) const;
   // Writes the bytes from `from` on to a handle in pieces that each end
   // at a line feed (a line longer than a piece goes in several), so a
   // reader of the handle meets whole lines.
@@ -56,6 +61,12 @@ class LineBlock {
 
  private:
   bool Reserve(std::uint32_t needed);
+  // How far back from its end a piece is looked at for a line end.
+  static constexpr std::uint32_t kLineEndProbe = 512;
+  // Just after the last line feed among the bytes from `start` up to
+  // `end`, looking at no more than the last kLineEndProbe of them; 0 when
+  // there is none there.
+  std::uint32_t LastLineEnd(std::uint32_t start, std::uint32_t end) const;
 
   MemoryBlocks& memory_;
   Files& files_;

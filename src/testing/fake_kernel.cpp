@@ -406,6 +406,7 @@ DosResult<std::size_t> FakeKernel::Write(Handle handle,
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return {DosError::kInvalidHandle, 0};
   if (!file->mode.write) return {DosError::kAccessDenied, 0};
+  if (!signals_held_) ++unheld_changes_;
   std::string& content = file->node->content;
   if (file->mode.append) file->position = content.size();
   std::size_t count = bytes.size();
@@ -490,6 +491,7 @@ DosResult<Handle> FakeKernel::CreateNew(std::string_view path, OpenMode mode) {
 DosError FakeKernel::Close(Handle handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
+  if (file->mode.write && !signals_held_) ++unheld_changes_;
   // Closing a handle gives back the ranges it held, as DOS and the hosts
   // do.
   held_ranges_.erase(std::remove_if(held_ranges_.begin(), held_ranges_.end(),
@@ -546,6 +548,7 @@ DosError FakeKernel::Truncate(Handle handle, std::uint64_t size) {
   if (file == nullptr) return DosError::kInvalidHandle;
   if (!file->mode.write) return DosError::kAccessDenied;
   if (file->node->pipe) return DosError::kInvalidFunction;
+  if (!signals_held_) ++unheld_changes_;
   std::string& content = file->node->content;
   if (size < content.size()) {
     // The bytes cut off are free space again.
@@ -701,6 +704,7 @@ DosError FakeKernel::FindFirst(std::string_view spec, std::uint8_t attributes,
 }
 
 DosError FakeKernel::FindNext(SearchRecord& record) {
+  if (find_next_hook_) find_next_hook_();
   auto* search = static_cast<FakeSearch*>(record.state.get());
   if (search == nullptr || search->next >= search->entries.size()) {
     return DosError::kNoMoreFiles;

@@ -111,6 +111,11 @@ class FakeKernel : public HostKernel {
   void SetFindFirstHook(std::function<void(int)> hook) {
     find_first_hook_ = std::move(hook);
   }
+  // Called at every find next, before it gives its entry: lets a test make
+  // a search slow (Pause) or watch it.
+  void SetFindNextHook(std::function<void()> hook) {
+    find_next_hook_ = std::move(hook);
+  }
 
   // --- what happened ---
   const std::string& screen() const { return screen_; }
@@ -119,6 +124,11 @@ class FakeKernel : public HostKernel {
   const std::vector<WriteEvent>& writes() const { return writes_; }
   // Times the system's own critical-error prompt would have asked the user.
   int system_prompts() const { return system_prompts_; }
+  // Writes to files, cuts and closes of files opened for writing, made
+  // while signals were let through (a signal could have ended the process
+  // in the middle of one); whether they are held now.
+  int changes_with_signals_let_through() const { return unheld_changes_; }
+  bool signals_held() const { return signals_held_; }
   int open_files() const;
   CriticalErrorVector critical_error_vector() const {
     return installed_vector();
@@ -166,6 +176,9 @@ class FakeKernel : public HostKernel {
   void Pause(std::uint32_t milliseconds) override {
     milliseconds_ += milliseconds == 0 ? 1 : milliseconds;
   }
+  // Notes whether signals are held: the changes to files made while they
+  // are not are counted (changes_with_signals_let_through).
+  void HoldSignals(bool held) override { signals_held_ = held; }
   // Ends the test process itself (for death tests).
   [[noreturn]] void EndProcess(std::uint8_t status) override;
   std::uint8_t CurrentDriveIndex() override { return current_drive_; }
@@ -226,8 +239,11 @@ class FakeKernel : public HostKernel {
   std::vector<ExecCall> exec_calls_;
   LogTroubleRecord trouble_record_;
   std::function<void(int)> find_first_hook_;
+  std::function<void()> find_next_hook_;
   std::function<void()> read_hook_;
   int find_first_calls_ = 0;
+  bool signals_held_ = false;
+  int unheld_changes_ = 0;
 };
 
 }  // namespace tavrel

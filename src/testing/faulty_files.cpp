@@ -53,6 +53,10 @@ std::string_view FaultKindName(FaultKind kind) {
       return "I/O error beneath";
     case FaultKind::kDiskFullBeneath:
       return "disk full beneath";
+    case FaultKind::kStalledBeneath:
+      return "stall beneath";
+    case FaultKind::kLateWriteErrorBeneath:
+      return "late write error beneath";
   }
   return "?";
 }
@@ -114,6 +118,8 @@ bool FaultyFiles::Applies(FaultKind kind, const SystemFaults* system) {
     case FaultKind::kInterruption:
     case FaultKind::kIoErrorBeneath:
     case FaultKind::kDiskFullBeneath:
+    case FaultKind::kStalledBeneath:
+    case FaultKind::kLateWriteErrorBeneath:
       break;
   }
   return system != nullptr;
@@ -127,7 +133,10 @@ bool FaultyFiles::Hits(FileCall call, Handle handle, std::size_t bytes) const {
       return true;
     case FaultKind::kShortWrite:
     case FaultKind::kDiskFullBeneath:
+    case FaultKind::kStalledBeneath:
       return write && bytes > 0;
+    case FaultKind::kLateWriteErrorBeneath:
+      return (write && bytes > 0) || call == FileCall::kClose;
     case FaultKind::kCriticalError:
       return call != FileCall::kAppendsAreAtomic &&
              !(write && handle == kStandardOutput);
@@ -156,6 +165,10 @@ FaultyFiles::Decision FaultyFiles::Next(FileCall call, Handle handle,
       return {Action::kBeneath, DosError::kNone, SystemFault::kIoError};
     case FaultKind::kDiskFullBeneath:
       return {Action::kBeneath, DosError::kNone, SystemFault::kDiskFull};
+    case FaultKind::kStalledBeneath:
+      return {Action::kBeneath, DosError::kNone, SystemFault::kStalled};
+    case FaultKind::kLateWriteErrorBeneath:
+      return {Action::kBeneath, DosError::kNone, SystemFault::kLateWriteError};
   }
   return {};
 }

@@ -65,6 +65,12 @@ enum class FaultKind : std::uint8_t {
   kInterruption,
   kIoErrorBeneath,
   kDiskFullBeneath,
+  // A FIFO's reader that stops reading, a device that takes nothing: the
+  // write beneath finds no room and its wait runs out of time.
+  kStalledBeneath,
+  // The write error a share reports only when the bytes reach it: the
+  // flush after a write, or the close, fails (a quota).
+  kLateWriteErrorBeneath,
 };
 
 std::string_view FaultKindName(FaultKind kind);
@@ -74,9 +80,11 @@ DosError ErrorFor(FileCall call);
 
 // A failure of the host's system calls.
 enum class SystemFault : std::uint8_t {
-  kInterruption,  // a signal came (EINTR): a call a signal can interrupt
-  kIoError,       // the device failed (EIO): any call
-  kDiskFull,      // no room left (ENOSPC): a write
+  kInterruption,    // a signal came (EINTR): a call a signal can interrupt
+  kIoError,         // the device failed (EIO): any call
+  kDiskFull,        // no room left (ENOSPC): a write
+  kStalled,         // no room for a non-blocking write, for its whole wait
+  kLateWriteError,  // a flush or close fails (EDQUOT)
 };
 
 // The system calls beneath a host kernel, for the faults that happen there.

@@ -86,8 +86,11 @@ AddedLines ReadAddedLines(std::string_view old_log, bool end_unseen,
 // entry and no word, or a part of it and one word that says which part.
 std::string TroubleAgrees(const std::vector<std::string>& lines,
                           const std::vector<std::string>& entry,
-                          const RunOutcome& run) {
+                          const RunOutcome& run, bool close_hit) {
   if (lines.size() == entry.size()) {
+    if (close_hit) {
+      return run.troubles.size() <= 1 ? "" : "the user was told more than once";
+    }
     return run.troubles.empty()
                ? ""
                : "the entry is whole, yet the user was told it is not";
@@ -133,7 +136,7 @@ std::string BrokenPromise(const PromiseCheck& check, const RunOutcome& plain,
                        !run.troubles.empty())) {
     return "the fault showed: the log is not the one without it";
   }
-  return TroubleAgrees(added.lines, entry, run);
+  return TroubleAgrees(added.lines, entry, run, check.close_hit);
 }
 
 }  // namespace tavrel

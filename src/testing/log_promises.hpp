@@ -8,7 +8,9 @@
 // - Nothing in the log before its trailing Ctrl-Z bytes changes.
 // - The log holds the whole entry, and the user was told of nothing; or
 //   the entry's first lines, and the user was told once that the rest is
-//   not in the log; or nothing new, and the user was told once.
+//   not in the log; or nothing new, and the user was told once. A close
+//   of the log that fails (a share that reports a write error only then)
+//   is told once, whatever the log holds.
 // - The exit status is the run's own, the screen shows every line (unless
 //   the fault hit a screen write), no handle is left open, and no critical
 //   error went to the system (which would have asked the user).
@@ -43,6 +45,9 @@ struct PromiseCheck {
   bool end_unseen = false;
   // The fault hit a write to the screen, which then lacks what it lost.
   bool screen_hit = false;
+  // The fault hit the log's close: the user may be told (once) of a whole
+  // entry; an interruption there is no failure.
+  bool close_hit = false;
   // The fault may not show at all (an interruption the kernel retries):
   // the log as without it, and nothing told.
   bool unseen = false;

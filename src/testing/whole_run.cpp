@@ -27,7 +27,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 std::uint8_t RunTavrel(FakeKernel& machine, std::string_view command_tail,
-                       HostWords host_words) {
+                       const HostWords* host_words) {
   return RunTavrel(machine.Roles(), machine.trouble_record(), command_tail,
                    host_words);
 }

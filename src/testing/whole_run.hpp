@@ -24,7 +24,7 @@ struct WholeRun {
 // RunTavrel on the fake machine: its roles, and its record of log trouble
 // (FakeKernel::trouble_record) as the reporter.
 std::uint8_t RunTavrel(FakeKernel& machine, std::string_view command_tail,
-                       HostWords host_words = HostWords::kNone);
+                       const HostWords* host_words = nullptr);
 
 // Runs the program on `command_tail` with the log at its default place,
 // C:\TAVREL.LOG, the machine's current directory being the root of C:.

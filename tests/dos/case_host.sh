@@ -84,6 +84,8 @@ host_init() {
   PROGRAM=$(realpath "$2")
   HELPERS=$3
   EXE=".COM"
+  # The DOS program answers /? with the usage text alone.
+  HELP_END=()
   local missing
   if [ "$HOST" = freedos ]; then
     missing=$(freedos_missing | tr '\n' ' ')

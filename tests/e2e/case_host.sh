@@ -41,6 +41,8 @@ host_init() {
   esac
   OUTPUTS="$SCRATCH/outputs"
   mkdir -p "$ROOT" "$OUTPUTS"
+  HELP_END=("" "$HELP_WORDS" "$HELP_BUGS")
+  [ "$HOST" = wine ] || HELP_END=("" "$SWITCH_FORM" "$HELP_WORDS" "$HELP_BUGS")
 }
 
 host_begin_case() {

@@ -56,9 +56,28 @@ set -uo pipefail
 export TZ="CET-1CEST,M3.5.0,M10.5.0/3"
 export LC_ALL=C
 
-# The version is the latest changelog entry's.
-BANNER="TAVREL $(sed -n '1s/^tavrel (\([^)]*\)).*/\1/p' \
-  "$(dirname "${BASH_SOURCE[0]}")/../../packaging/deb/changelog") - logs batch-file runs. Free software by the TAVREL developers."
+# The version and its year are the latest changelog entry's, the address
+# for bug reports the project's contact.
+DEBIAN_DIR="$(dirname "${BASH_SOURCE[0]}")/../../debian"
+VERSION=$(sed -n '1s/^tavrel (\([^)]*\)).*/\1/p' "$DEBIAN_DIR/changelog")
+YEAR=$(sed -n 's/^ -- .*>  ..., .. ... \([0-9]\{4\}\) .*/\1/p' \
+  "$DEBIAN_DIR/changelog" | head -n 1)
+BUG_ADDRESS=$(sed -n 's/^Upstream-Contact: .*<\(.*\)>$/\1/p' \
+  "$DEBIAN_DIR/copyright")
+BANNER="TAVREL $VERSION - logs batch-file runs. Free software by the TAVREL developers."
+# What --version shows on the POSIX and Windows hosts.
+VERSION_LINES=(
+  "tavrel $VERSION"
+  "Copyright (C) $YEAR The TAVREL developers"
+  "License MIT <https://spdx.org/licenses/MIT.html>: you are free to change and redistribute it."
+  "There is NO WARRANTY, to the extent permitted by law."
+)
+# What --help and /? show after the usage text there, in HELP_END (each
+# host's host_init sets it: empty on DOS): an empty line, on POSIX how a
+# switch is written, the help's own words, where to report bugs.
+SWITCH_FORM="A switch is /X:text or /X alone; other words, /root/backup among them, are text."
+HELP_WORDS="--help or /? alone shows this text; --version the version and licence."
+HELP_BUGS="Report bugs to: $BUG_ADDRESS"
 SEP="==============================================================================="
 USAGE=(
   ""

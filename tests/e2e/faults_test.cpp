@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -24,6 +26,7 @@
 
 #include "core/log_channel.hpp"
 #include "date_line.hpp"
+#include "fixtures.hpp"
 #include "run_binary.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/whole_run.hpp"
@@ -77,16 +80,6 @@ std::string LostEntryLine(std::string_view log, std::string_view reason,
          std::string(reason) +
          (rest ? "): the rest of this entry is on the screen only\n"
                : "): this entry is on the screen only\n");
-}
-
-// Takes the log's lock on `fd` as another run would, and keeps it.
-void HoldLogLock(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(kLogLockOffset);
-  lock.l_len = static_cast<off_t>(kLogLockLength);
-  ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
 }
 
 class LogFaultTest : public ::testing::Test {
@@ -387,6 +380,152 @@ TEST_F(LogFaultTest, AFifoLogIsWrittenToItsReaderOrNotAtAll) {
   EXPECT_EQ(MaskDates(result.output), FullScreen());
 }
 
+// Options that end the run with SIGALRM after `seconds`: a run that hangs
+// fails the test instead of holding it up.
+RunOptions WithinSeconds(const std::string& directory, unsigned seconds) {
+  RunOptions options = InDirectory(directory);
+  options.in_child = [seconds] { ::alarm(seconds); };
+  return options;
+}
+
+// A FIFO log whose reader stops reading (it stays, and reads nothing): a
+// run's entry of over 64 KiB fills the pipe, and its write gives up after
+// 3 seconds without progress, the rest of the entry on the screen with the
+// line that says so; a second run, started meanwhile, waits out its 3
+// seconds for the lock the first holds, then gives up on its write the
+// same way. Neither hangs; both keep their exit codes.
+TEST_F(LogFaultTest, AFifoWhoseReaderStopsReadingHoldsNoRunForever) {
+  MakeEmptyFiles(dir_, "many", 3000);
+  const int reader = MakeFifoWithReader(dir_.Path("tavrel.log"));
+  RunResult second;
+  std::chrono::steady_clock::duration second_took{};
+  std::thread later([&] {
+    ::usleep(500000);
+    const auto start = std::chrono::steady_clock::now();
+    second = RunBinary(TavrelBinary(), kWords, WithinSeconds(dir_.path(), 30));
+    second_took = std::chrono::steady_clock::now() - start;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult first =
+      RunBinary(TavrelBinary(), {"stuck", "/D:many/*.dat", "/E:7"},
+                WithinSeconds(dir_.path(), 30));
+  const auto first_took = std::chrono::steady_clock::now() - start;
+  later.join();
+  ::close(reader);
+  EXPECT_EQ(first.signal, 0) << "stopped by its time limit";
+  EXPECT_EQ(first.exit_code, 7);
+  EXPECT_EQ(first.error,
+            LostEntryLine("tavrel.log", "stalled for 3 seconds", true));
+  EXPECT_EQ(second.signal, 0) << "stopped by its time limit";
+  EXPECT_EQ(second.exit_code, 7);
+  EXPECT_EQ(MaskDates(second.output), FullScreen());
+  EXPECT_EQ(second.error, LostEntryLine("tavrel.log", "stalled for 3 seconds"));
+  // Each gives up 3 seconds after its last progress; the second waited 3
+  // seconds for the lock first. Margins for a busy machine.
+  EXPECT_LT(first_took, std::chrono::seconds(15));
+  EXPECT_LT(second_took, std::chrono::seconds(20));
+}
+
+// A FIFO's reader that keeps reading, however slowly, is no stalled one:
+// the whole entry reaches it.
+TEST_F(LogFaultTest, AFifoWhoseReaderReadsSlowlyGetsTheWholeEntry) {
+  MakeEmptyFiles(dir_, "many", 3000);
+  const int reader = MakeFifoWithReader(dir_.Path("tavrel.log"));
+  std::string read;
+  std::atomic<bool> done{false};
+  std::thread slow([&] {
+    char piece[16384];
+    while (!done) {
+      ::usleep(400000);
+      ssize_t count;
+      while ((count = ::read(reader, piece, sizeof piece)) > 0) {
+        read.append(piece, static_cast<std::size_t>(count));
+        ::usleep(400000);
+      }
+    }
+  });
+  const RunResult result =
+      RunBinary(TavrelBinary(), {"slow", "/D:many/*.dat", "/E:7"},
+                WithinSeconds(dir_.path(), 60));
+  done = true;
+  slow.join();
+  ::close(reader);
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(read, result.output.substr(BannerLine().size()));
+}
+
+// The line on standard error names the reason the system gave: no inode
+// left for a new log is a full disk; a name longer than the system takes
+// is one; no descriptor left for the /O word's check is that (the word is
+// refused for it, and the log cannot be opened either); a FIFO whose
+// reader left in the middle of the entry has no reader for the rest.
+TEST_F(LogFaultTest, TheLineSaysWhyTheEntryIsLost) {
+  // A file system with one inode besides its root, taken.
+  const std::string small = dir_.Path("small");
+  dir_.MakeDirectory("small");
+  if (::mount("tavrel-test", small.c_str(), "tmpfs", 0,
+              "size=64k,nr_inodes=2,mode=0777") == 0) {
+    dir_.WriteFile("small/taken", "");
+    RunResult result = Run(InDirectory(small));
+    ::umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(result.exit_code, 7);
+    EXPECT_EQ(result.error, LostEntryLine("tavrel.log", "disk full"));
+  } else {
+    std::printf(
+        "no tmpfs of our own here: the case of no inode left is not "
+        "tried\n");
+  }
+
+  const std::string long_name(300, 'n');
+  RunResult result =
+      RunBinary(TavrelBinary(), {"x", "/O:" + long_name + ".log"},
+                InDirectory(dir_.path()));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.error, LostEntryLine(dir_.path() + "/" + long_name + ".log",
+                                        "name too long"));
+
+#ifndef __SANITIZE_ADDRESS__
+  // (A program built with the sanitizer loads its library with a
+  // descriptor of its own, which three do not leave.)
+  RunOptions three = InDirectory(dir_.path());
+  three.in_child = [] {
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    const struct rlimit limit = {3, 3};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+  };
+  // A program that loads shared libraries before it runs (the Debian
+  // package's) needs a descriptor for that and never starts under three.
+  if (RunBinary(TavrelBinary(), {"--version"}, three).exit_code == 0) {
+    result = RunBinary(TavrelBinary(), {"x", "/O:other.log"}, three);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.error,
+              "tavrel: /O:other.log refused (too many open files): this "
+              "entry goes to tavrel.log\n" +
+                  LostEntryLine("tavrel.log", "too many open files"));
+  } else {
+    std::printf(
+        "the program does not start under three descriptors: the case of "
+        "none left is not tried\n");
+  }
+#endif
+
+  MakeEmptyFiles(dir_, "many", 3000);
+  const int reader = MakeFifoWithReader(dir_.Path("fifo.log"));
+  std::thread leaves([reader] {
+    // Once the pipe holds some of the entry: a part of it, and gone.
+    char piece[100];
+    while (::read(reader, piece, sizeof piece) <= 0) ::usleep(1000);
+    ::close(reader);
+  });
+  result = RunBinary(TavrelBinary(), {"x", "/O:fifo.log", "/D:many/*.dat"},
+                     WithinSeconds(dir_.path(), 30));
+  leaves.join();
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.error,
+            LostEntryLine(dir_.path() + "/fifo.log", "no reader", true));
+}
+
 // A long run of Ctrl-Z bytes is cut, and a line another program appends
 // meanwhile (taking no lock) is never cut away with it.
 TEST_F(LogFaultTest, ALongCtrlZTailIsCutAndKeepsAnotherWritersLine) {
@@ -464,29 +603,72 @@ TEST_F(LogFaultTest, FourDescriptorsAreEnoughForAnEntryInLocalTime) {
 // Memory refused while the words are read (100,000 of them under a 4 MB
 // address space): the documented end, exit status 255 with nothing on
 // standard error, and the log as it was.
+// Options for a run in `directory` under an address-space limit (ulimit -v)
+// of `bytes`.
+RunOptions UnderAddressLimit(const std::string& directory, rlim_t bytes) {
+  RunOptions options = InDirectory(directory);
+  options.in_child = [bytes] {
+    const struct rlimit limit = {bytes, bytes};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+  };
+  return options;
+}
+
 TEST_F(LogFaultTest, MemoryRefusedWhileTheWordsAreReadEndsWith255) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit a ulimit -v";
 #endif
+  // The smallest limit, in steps of 256 KiB, under which the program runs
+  // a short tail at all: the static program needs less of it than one
+  // that loads shared libraries first.
+  rlim_t enough = 1 << 20;
+  while (enough < (rlim_t{256} << 20) &&
+         RunBinary(TavrelBinary(), {"/E:7"},
+                   UnderAddressLimit(dir_.path(), enough))
+                 .exit_code != 7) {
+    enough += 256 << 10;
+  }
+  ::unlink(dir_.Path("tavrel.log").c_str());
   dir_.WriteFile("tavrel.log", "old\r\n");
+  // The words on the stack at the start, and a megabyte beside them; as
+  // they are read they need some megabytes more.
   std::vector<std::string> words = {"x"};
-  for (int i = 1; i <= 100000; ++i) words.push_back(std::to_string(i));
-  RunOptions options = InDirectory(dir_.path());
-  options.in_child = [] {
-    const struct rlimit limit = {4096000, 4096000};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
-  };
-  const RunResult result = RunBinary(TavrelBinary(), words, options);
+  rlim_t stack = 0;
+  for (int i = 1; i <= 100000; ++i) {
+    words.push_back(std::to_string(i));
+    stack += words.back().size() + 1 + sizeof(char*);
+  }
+  const RunResult result =
+      RunBinary(TavrelBinary(), words,
+                UnderAddressLimit(dir_.path(), enough + stack + (1 << 20)));
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, 255) << result.error;
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(Log(), "old\r\n");
 }
 
+// The run under a limit of `kilobytes` of address space, standard error
+// to the file `errors`.
+RunResult RunInAddressSpace(const std::vector<std::string>& words,
+                            const std::string& directory,
+                            const std::string& errors, rlim_t kilobytes) {
+  RunOptions options = InDirectory(directory);
+  options.in_child = [&errors, kilobytes] {
+    const struct rlimit limit = {kilobytes << 10, kilobytes << 10};
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, 2) < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+      ::_exit(125);
+    }
+  };
+  return RunBinary(TavrelBinary(), words, options);
+}
+
 // A listing under a memory limit (ulimit -v) too small for it: the run
 // ends as it would without the limit, the listing shows its heading, the
 // entries that fitted, in order, and how many it left out, and nothing
-// reaches standard error.
+// reaches standard error. A listing is written out as it grows past 1 MiB,
+// so it needs little more than that: the limit is what a run without a
+// listing needs, and half a MiB beside.
 TEST_F(LogFaultTest, AListingUnderAMemoryLimitSaysWhatItLeftOut) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit a ulimit -v";
@@ -503,16 +685,17 @@ TEST_F(LogFaultTest, AListingUnderAMemoryLimitSaysWhatItLeftOut) {
   const RunResult whole =
       RunBinary(TavrelBinary(), words, InDirectory(dir_.path()));
   ::unlink(dir_.Path("tavrel.log").c_str());
-  RunOptions options = InDirectory(dir_.path());
   const std::string errors = dir_.Path("errors");
-  options.in_child = [&errors] {
-    const struct rlimit limit = {8000 << 10, 8000 << 10};
-    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::dup2(fd, 2) < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
-      ::_exit(125);
-    }
-  };
-  const RunResult limited = RunBinary(TavrelBinary(), words, options);
+  rlim_t least = 512;
+  while (
+      least < (64 << 10) &&
+      RunInAddressSpace({"x", "/E:7"}, dir_.path(), errors, least).exit_code !=
+          7) {
+    least += 256;
+  }
+  ::unlink(dir_.Path("tavrel.log").c_str());
+  const RunResult limited =
+      RunInAddressSpace(words, dir_.path(), errors, least + 512);
   EXPECT_EQ(limited.exit_code, 7);
   EXPECT_EQ(dir_.ReadFile("errors"), "");
   EXPECT_EQ(limited.output.substr(BannerLine().size()),
@@ -741,6 +924,56 @@ TEST_F(ChildFaultTest, MissingChildWithAClosedScreen) {
                   {"Execute File :nosuch.exe -q",
                    "Returned from File :nosuch.exe -q with ERRORCODE -254 ",
                    "ERRORLEVEL set on exit is: -254 "}));
+}
+
+// Standard error without what a sanitizer's runtime adds to it (a warning
+// when a child's start fails in this process's memory).
+std::string WithoutSanitizerNotes(std::string_view error) {
+  std::string kept;
+  while (!error.empty()) {
+    const std::size_t end = std::min(error.find('\n'), error.size() - 1);
+    const std::string_view line = error.substr(0, end + 1);
+    error.remove_prefix(end + 1);
+    if (line.rfind("==", 0) != 0 && line.rfind("False positive", 0) != 0 &&
+        line.rfind("For details see", 0) != 0) {
+      kept += line;
+    }
+  }
+  return kept;
+}
+
+// A program that cannot be started: the log shows its code and the exit
+// code is its low byte, as ever, and one line on standard error says why,
+// naming the program as typed.
+TEST_F(ChildFaultTest, AStartThatFailsSaysWhyOnStandardError) {
+  dir_.MakeDirectory("somedir");
+  dir_.WriteFile("text.txt", "not a program\n");
+  ::chmod(dir_.Path("text.txt").c_str(), 0755);
+  dir_.WriteFile("plain.sh", "#!/bin/sh\n");
+  struct StartCase {
+    std::string program;
+    int exit_code;
+    std::string reason;
+  };
+  const StartCase cases[] = {
+      {"nosuch", 2, "file not found"},   {"nodir/x", 3, "path not found"},
+      {"somedir", 5, "access denied"},   {"plain.sh", 5, "access denied"},
+      {"text.txt", 11, "not a program"},
+  };
+  for (const StartCase& c : cases) {
+    const RunResult result =
+        RunBinary(TavrelBinary(), {"x", "/R:" + c.program, "-q"},
+                  InDirectory(dir_.path()));
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.program;
+    EXPECT_EQ(WithoutSanitizerNotes(result.error),
+              "tavrel: cannot run " + c.program + " (" + c.reason + ")\n");
+  }
+  // A child that runs and fails says nothing more than its code.
+  const RunResult ran =
+      RunBinary(TavrelBinary(), {"x", "/R:" + HelperPath("exit_with"), "2"},
+                InDirectory(dir_.path()));
+  EXPECT_EQ(ran.exit_code, 2);
+  EXPECT_EQ(ran.error, "");
 }
 
 }  // namespace

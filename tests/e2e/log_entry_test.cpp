@@ -3,6 +3,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "run_binary.hpp"
 #include "testing/temp_dir.hpp"
@@ -49,6 +50,51 @@ TEST(LogEntryEndToEnd, ArgumentsThatHoldBlanksOrQuotesAreLoggedQuoted) {
             kSeparator +
                 "<date>\r\n\"a b\" \"\" \"say \\\"hi\\\"\" c:\\dir\\ x\\\"y "
                 "a\\\\\\\"b\r\n");
+}
+
+// Every absolute path begins with "/" here, so a word is a switch only as
+// "/X:" and its text or "/X" alone: a sentence that names a path is only
+// logged, with exit status 0, and nothing runs or moves.
+TEST(LogEntryEndToEnd, WordsThatBeginWithASlashAreSwitchesOnlyInTheirForm) {
+  const std::string kEmptyCommand =
+      "Execute File :\r\nReturned from File : with ERRORCODE -1 \r\n"
+      "ERRORLEVEL set on exit is: -1 \r\n";
+  const struct {
+    std::vector<std::string> words;
+    std::string lines;  // after the command tail
+    int exit_code;
+  } cases[] = {
+      {{"Copied", "to", "/root/backup", "ok"}, "", 0},
+      {{"Installed", "to", "/opt/app"}, "", 0},
+      {{"Unpacked", "/data/x.tar", "to", "/Archive"}, "", 0},
+      {{"/etc", "/dev/sda", "/net", "/Rjob.sh", "/Nx", "/Oother.log"}, "", 0},
+      {{"/Ex12", "/E5", "/D=*.log", "/Abc", "/e=3"}, "", 0},
+      // The colon form and the key alone, in either case.
+      {{"/e:3"}, "ERRORLEVEL set on exit is:  3 \r\n", 3},
+      {{"/E:7", "/E"}, "", 0},
+      {{"/d:*.none"}, "Files matching :*.none\r\n", 0},
+      {{"/R:"}, kEmptyCommand, 255},
+      {{"/R"}, kEmptyCommand, 255},
+      // A path after the run switch is the child's argument.
+      {{"/N:/bin/true", "/root"},
+       "Execute File :/bin/true /root\r\n"
+       "Returned from File :/bin/true /root with ERRORCODE  0 \r\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const RunResult run =
+        RunBinary(TavrelBinary(), c.words, InDirectory(dir.path()));
+    std::string tail;
+    for (const std::string& word : c.words) {
+      tail += (tail.empty() ? "" : " ") + word;
+    }
+    EXPECT_EQ(run.exit_code, c.exit_code) << tail;
+    EXPECT_EQ(run.error, "") << tail;
+    EXPECT_EQ(WithoutDateLine(dir.ReadFile("tavrel.log")),
+              kSeparator + "<date>\r\n" + tail + "\r\n" + c.lines)
+        << tail;
+  }
 }
 
 TEST(LogEntryEndToEnd, NoArgumentsShowsUsageAndLogsAnEmptyTail) {

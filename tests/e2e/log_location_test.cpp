@@ -1,5 +1,7 @@
 // The /O switch with the real binary on the host.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +126,106 @@ TEST(LogLocationEndToEnd, ACurrentDirectoryWithoutADosPathFailsTheWord) {
             std::string(79, '=') + "\r\n<date>\r\n" + first +
                 " /O:" + stray.substr(1) + "\r\n");
   EXPECT_EQ(ReadHostFile(stray), "<missing>");
+}
+
+// A chain of directories `step`/`step`/... under `top`, deeper than the
+// system takes a name of, made and read and removed from the directories
+// themselves (a whole name would be too long for the system's calls).
+class DeepDirectory {
+ public:
+  static constexpr int kSteps = 25;  // 25 x 201 bytes
+
+  DeepDirectory(const std::string& top, std::string step)
+      : top_(top), step_(std::move(step)) {
+    int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < kSteps && fd >= 0; ++i) {
+      ::mkdirat(fd, step_.c_str(), 0755);
+      const int next = ::openat(fd, step_.c_str(), O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = next;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~DeepDirectory() {
+    for (int depth = kSteps; depth > 0; --depth) {
+      const int fd = At(depth);
+      for (const char* name : {"x.log", "y.log", "tavrel.log"}) {
+        ::unlinkat(fd, name, 0);
+      }
+      ::close(fd);
+      const int parent = At(depth - 1);
+      ::unlinkat(parent, step_.c_str(), AT_REMOVEDIR);
+      ::close(parent);
+    }
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+
+  // Options for a run whose working directory is the deepest one.
+  RunOptions InIt() const {
+    RunOptions options;
+    options.in_child = [this] {
+      if (::chdir(top_.c_str()) != 0) ::_exit(126);
+      for (int i = 0; i < kSteps; ++i) {
+        if (::chdir(step_.c_str()) != 0) ::_exit(126);
+      }
+    };
+    return options;
+  }
+
+  // The file `name` in the directory `depth` steps down.
+  std::string Read(const std::string& name, int depth) const {
+    const int fd = At(depth);
+    const int file = ::openat(fd, name.c_str(), O_RDONLY);
+    ::close(fd);
+    std::string text;
+    char piece[4096];
+    ssize_t count;
+    while (file >= 0 && (count = ::read(file, piece, sizeof piece)) > 0) {
+      text.append(piece, static_cast<std::size_t>(count));
+    }
+    if (file >= 0) ::close(file);
+    return text;
+  }
+
+ private:
+  int At(int depth) const {
+    int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+      const int next = ::openat(fd, step_.c_str(), O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = next;
+    }
+    return fd;
+  }
+
+  std::string top_;
+  std::string step_;
+};
+
+// A working directory deeper than the system takes a name of (PATH_MAX):
+// an /O name in it, one beside it and the default log are opened from the
+// working directory, so each entry lands where it says, as in any other
+// directory; nothing is refused.
+TEST(LogLocationEndToEnd, ADeepWorkingDirectoryRefusesNoLogName) {
+  TempDir dir;
+  const DeepDirectory deep(dir.path(), std::string(200, 'd'));
+  for (const std::string& word :
+       {std::string("/O:x.log"), std::string("/O:../y.log"),
+        std::string("plain")}) {
+    const RunResult result =
+        RunBinary(TavrelBinary(), {"deep", word}, deep.InIt());
+    EXPECT_EQ(result.exit_code, 0) << word;
+    EXPECT_EQ(result.error, "") << word;
+  }
+  const std::string separator = std::string(79, '=') + "\r\n";
+  const int kSteps = DeepDirectory::kSteps;
+  EXPECT_EQ(WithoutDateLine(deep.Read("x.log", kSteps)),
+            separator + "<date>\r\ndeep /O:x.log\r\n");
+  EXPECT_EQ(WithoutDateLine(deep.Read("y.log", kSteps - 1)),
+            separator + "<date>\r\ndeep /O:../y.log\r\n");
+  EXPECT_EQ(WithoutDateLine(deep.Read("tavrel.log", kSteps)),
+            separator + "<date>\r\ndeep plain\r\n");
 }
 
 }  // namespace

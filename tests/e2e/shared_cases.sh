@@ -32,17 +32,18 @@ with_lines expect_file tavrel.log < <(entry "")
 begin_case help_and_version_alone
 run_tavrel --help
 expect_rc 0
-with_lines expect_screen < <(printf '%s\n' "$BANNER" "${USAGE[@]}")
+with_lines expect_screen < <(
+  printf '%s\n' "$BANNER" "${USAGE[@]}" "${HELP_END[@]}")
 run_tavrel --version
 expect_rc 0
-expect_screen "$BANNER"
+with_lines expect_screen < <(printf '%s\n' "${VERSION_LINES[@]}")
 expect_only
 printf 'old entry\r\n' >"$WORK/tavrel.log"
 run_tavrel --help
 expect_rc 0
 run_tavrel --version
 expect_rc 0
-expect_screen "$BANNER"
+with_lines expect_screen < <(printf '%s\n' "${VERSION_LINES[@]}")
 expect_file tavrel.log "old entry"
 expect_only tavrel.log
 
@@ -52,7 +53,8 @@ begin_case help_switch_alone
 printf 'old entry\r\n' >"$WORK/tavrel.log"
 run_tavrel "/?"
 expect_rc 0
-with_lines expect_screen < <(printf '%s\n' "$BANNER" "${USAGE[@]}")
+with_lines expect_screen < <(
+  printf '%s\n' "$BANNER" "${USAGE[@]}" "${HELP_END[@]}")
 run_tavrel x "/?" /E:2
 expect_rc 2
 with_lines expect_file tavrel.log < <(
@@ -146,6 +148,29 @@ with_lines expect_file tavrel.log < <(
     "Execute File :exit_with$EXE 200 /E:9" \
     "Returned from File :exit_with$EXE 200 /E:9 with ERRORCODE  200 " \
     "ERRORLEVEL set on exit is:  4 ")
+
+# Words that begin with "/" without a ":" after the key: on POSIX, where
+# every absolute path begins with "/", they are text, only logged; on
+# Windows and DOS, whose batch files write paths with a backslash, they are
+# switches by their first two characters.
+begin_case slash_words_without_a_colon
+add_helpers exit_with
+run_tavrel Done /Ex12 "/D=*.TXT" "/Rexit_with$EXE" 4
+if [ "$HOST" = posix ]; then
+  expect_rc 0
+  run_tavrel Copied to /root/backup ok
+  expect_rc 0
+  with_lines expect_file tavrel.log < <(
+    entry "Done /Ex12 /D=*.TXT /Rexit_with$EXE 4"
+    entry "Copied to /root/backup ok")
+else
+  expect_rc 4
+  with_lines expect_file tavrel.log < <(
+    entry "Done /Ex12 /D=*.TXT /Rexit_with$EXE 4" "Files matching :*.TXT" \
+      "Execute File :exit_with$EXE 4" \
+      "Returned from File :exit_with$EXE 4 with ERRORCODE  4 " \
+      "ERRORLEVEL set on exit is:  4 ")
+fi
 
 begin_case child_start_failures
 mkdir "$WORK/somedir"

@@ -121,12 +121,26 @@ const Scenario kScenarios[] = {
      .tail = "x /D:{data} /E:4",
      .old_log = "old",
      .no_memory = true},
+    // A log on a network share: each block flushed before its unlock, the
+    // cached pages dropped when the lock is taken (on Linux, every file
+    // system answers fstatfs as NFS).
+    {.name = "share",
+     .tail = "x /E:2",
+     .old_log = "old\r\n",
+     .share = true,
+     .on_linux = true},
+    {.name = "/R on a share",
+     .tail = "night /R:{job} 3",
+     .old_log = "old\r\n\x1a",
+     .share = true,
+     .on_linux = true},
 };
 
 const FaultKind kKinds[] = {
     FaultKind::kError,          FaultKind::kShortWrite,
     FaultKind::kCriticalError,  FaultKind::kInterruption,
     FaultKind::kIoErrorBeneath, FaultKind::kDiskFullBeneath,
+    FaultKind::kStalledBeneath, FaultKind::kLateWriteErrorBeneath,
 };
 
 // `tail` with its names for one machine.
@@ -147,6 +161,7 @@ struct FaultyRun {
   RunOutcome outcome;
   std::optional<FileCall> hit;
   bool screen_hit = false;
+  bool close_hit = false;
 };
 
 // What the wrapper saw of its fault, added to what the run left.
@@ -154,6 +169,7 @@ void NoteFault(const FaultyFiles& faulty, FaultyRun& run) {
   run.outcome.unguarded_critical_errors += faulty.unguarded_critical_errors();
   run.hit = faulty.hit();
   run.screen_hit = run.hit && faulty.hit_handle() == kStandardOutput;
+  run.close_hit = run.hit == FileCall::kClose;
 }
 
 // --- the fake machine ---
@@ -226,6 +242,9 @@ FaultyRun RunOnFake(const Scenario& scenario, Fault fault) {
 
 // --- the Linux kernel ---
 
+// What fstatfs answers for a file on NFS.
+constexpr long kNfsMagic = 0x6969;
+
 int OpenDescriptors() {
   int count = 0;
   if (DIR* fds = ::opendir("/proc/self/fd")) {
@@ -291,6 +310,7 @@ FaultyRun RunOnLinux(const Scenario& scenario, Fault fault,
   {
     const InDirectory in(dir.path());
     const ScreenCapture capture(dir.Path("screen"));
+    if (scenario.share) system.SetFileSystemMagic(kNfsMagic);
     LinuxKernel kernel;
     FaultyFiles faulty(kernel.Roles(), fault, &system);
     LogTroubleRecord record;
@@ -299,6 +319,7 @@ FaultyRun RunOnLinux(const Scenario& scenario, Fault fault,
     outcome.open_handles = OpenDescriptors() - before;
     outcome.troubles = record.entries();
     NoteFault(faulty, run);
+    system.SetFileSystemMagic(std::nullopt);
   }
   outcome.screen = ReadHostFile(dir.Path("screen"));
   if (reader >= 0) {
@@ -361,6 +382,7 @@ int RunEveryN(const Scenario& scenario, FaultKind kind, RunAt&& run_at) {
     const PromiseCheck check{.old_log = scenario.old_log,
                              .end_unseen = end_unseen,
                              .screen_hit = run.screen_hit,
+                             .close_hit = run.close_hit,
                              .unseen = kind == FaultKind::kInterruption};
     const std::string broken = BrokenPromise(check, plain, run.outcome);
     if (!broken.empty()) {

@@ -166,6 +166,36 @@ with_lines expect_file tavrel.log < <(
     "ERRORLEVEL set on exit is: -253 ")
 expect_missing ran.txt
 
+# A program whose path holds a blank (every one under "C:\Program Files")
+# is named in double quotes: the name runs to the closing quote, the
+# arguments after it; the lines show the command as typed. One that cannot
+# be started says so on standard error, its code in the log as ever.
+begin_case quoted_program_name
+empty_drive_d
+mkdir "$DRIVE_D/my dir"
+cp "$HELPERS/show_command_line.exe" "$DRIVE_D/my dir/show.exe"
+run_batch quoted.bat "@echo off" \
+  "> screen.txt $BIN_DOS\\tavrel.exe /R:\"D:\\my dir\\show.exe\" -q \"a b\"" \
+  "> missing.txt $BIN_DOS\\tavrel.exe /N:\"D:\\my dir\\none.exe\" -q"
+with_lines expect_file screen.txt < <(
+  printf '%s\n' "$BANNER"
+  entry '/R:"D:\my dir\show.exe" -q "a b"' \
+    'Execute File :"D:\my dir\show.exe" -q "a b"' \
+    '"D:\my dir\show.exe" -q "a b"' \
+    'Returned from File :"D:\my dir\show.exe" -q "a b" with ERRORCODE  0 ')
+with_lines expect_file tavrel.log < <(
+  entry '/R:"D:\my dir\show.exe" -q "a b"' \
+    'Execute File :"D:\my dir\show.exe" -q "a b"' \
+    'Returned from File :"D:\my dir\show.exe" -q "a b" with ERRORCODE  0 '
+  entry '/N:"D:\my dir\none.exe" -q' \
+    'Execute File :"D:\my dir\none.exe" -q' \
+    'Returned from File :"D:\my dir\none.exe" -q with ERRORCODE -254 ')
+compare stderr "$SCREEN.err" \
+  'tavrel: cannot run D:\my dir\none.exe (file not found)'
+run_tavrel /R:nosuch.exe
+expect_rc 2
+compare stderr "$SCREEN.err" 'tavrel: cannot run nosuch.exe (file not found)'
+
 # The command tail is the command line as typed, and the child gets the
 # argument text unchanged: blanks, quotes and backslashes included.
 begin_case command_line_as_typed

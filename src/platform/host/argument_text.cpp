@@ -78,6 +78,19 @@ std::string ReadArgumentWord(std::string_view text) {
   return word;
 }
 
+HostCommand SplitHostCommand(std::string_view command_text) {
+  if (command_text.empty() || command_text.front() != '"') {
+    const std::size_t blank = command_text.find(' ');
+    if (blank == std::string_view::npos) return {command_text, {}};
+    return {command_text.substr(0, blank), command_text.substr(blank + 1)};
+  }
+  const std::size_t close = command_text.find('"', 1);
+  if (close == std::string_view::npos) return {command_text.substr(1), {}};
+  std::string_view rest = command_text.substr(close + 1);
+  if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  return {command_text.substr(1, close - 1), rest};
+}
+
 std::vector<std::string> SplitArgumentText(std::string_view text) {
   std::vector<std::string> args;
   std::string arg;

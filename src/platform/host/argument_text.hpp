@@ -29,6 +29,18 @@ std::string JoinArguments(const std::vector<std::string_view>& args);
 // without a double quote comes back unchanged.
 std::string ReadArgumentWord(std::string_view text);
 
+// A command text of /R or /N as the hosts take it apart: the program name
+// up to the first blank, and the argument text after that blank; or, for
+// a text that begins with a double quote, the name up to the closing one
+// (the quotes are not part of it: a name with a blank, as under
+// "C:\Program Files"), and the argument text after that quote and a blank
+// that follows it. A quote never closed ends the name at the end.
+struct HostCommand {
+  std::string_view program_name;
+  std::string_view argument_text;
+};
+HostCommand SplitHostCommand(std::string_view command_text);
+
 // Splits an argument text into arguments by the C-runtime rules above.
 // An empty text, or one of blanks and tabs only, gives no arguments.
 std::vector<std::string> SplitArgumentText(std::string_view text);

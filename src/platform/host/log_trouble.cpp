@@ -1,5 +1,6 @@
 #include "platform/host/log_trouble.hpp"
 
+#include "platform/host/argument_text.hpp"
 #include "support/line_text.hpp"
 
 namespace tavrel {
@@ -28,6 +29,16 @@ std::string_view LogTroubleReason(DosError reason) {
       return "disk full";
     case DosError::kFileExists:
       return "file exists";
+    case DosError::kBrokenPipe:
+      return "no reader";
+    case DosError::kTimedOut:
+      return "stalled for 3 seconds";
+    case DosError::kNameTooLong:
+      return "name too long";
+    case DosError::kBadFormat:
+      return "not a program";
+    case DosError::kInvalidData:
+      return "arguments too long";
     default:
       return "system error";
   }
@@ -36,6 +47,14 @@ std::string_view LogTroubleReason(DosError reason) {
 std::string FormLogTroubleLine(const LogTrouble& trouble,
                                std::string_view shown_log) {
   std::string line = "tavrel: ";
+  if (trouble.kind == LogTrouble::Kind::kNotStarted) {
+    line += "cannot run ";
+    AppendLineText(SplitHostCommand(trouble.word).program_name, line);
+    line += " (";
+    line += LogTroubleReason(trouble.reason);
+    line += ")";
+    return line;
+  }
   if (trouble.kind == LogTrouble::Kind::kWordRefused) {
     AppendLineText(trouble.word, line);
     line += " refused (";
@@ -63,6 +82,46 @@ void StandardErrorReporter::ReportLogTrouble(const LogTrouble& trouble) {
   std::string line = FormLogTroubleLine(trouble, shown);
   line += line_end_;
   files_.Write(2, line);
+}
+
+DosResult<std::int64_t> StartsReported::Exec(std::string_view program_name,
+                                             std::string_view argument_text,
+                                             std::string_view end_line_start) {
+  const DosResult<std::int64_t> run =
+      kernel_.Exec(program_name, argument_text, end_line_start);
+  if (!run.ok()) {
+    // The command as the run split it, whole again: the line names the
+    // program the host's way (a quoted name with its blanks).
+    std::string command(program_name);
+    if (!argument_text.empty()) {
+      command += ' ';
+      command += argument_text;
+    }
+    LogTrouble trouble;
+    trouble.kind = LogTrouble::Kind::kNotStarted;
+    trouble.reason = run.error;
+    trouble.word = command;
+    reporter_.ReportLogTrouble(trouble);
+  }
+  return run;
+}
+
+void StartsReported::EndProcess(std::uint8_t status) {
+  kernel_.EndProcess(status);
+  // The kernel's end never comes back.
+  __builtin_unreachable();
+}
+
+KernelRoles WithProcess(const KernelRoles& roles, Process& process) {
+  return KernelRoles{.files = roles.files,
+                     .locks = roles.locks,
+                     .clock = roles.clock,
+                     .memory = roles.memory,
+                     .drives = roles.drives,
+                     .search = roles.search,
+                     .process = process,
+                     .host_paths = roles.host_paths,
+                     .limits = roles.limits};
 }
 
 }  // namespace tavrel

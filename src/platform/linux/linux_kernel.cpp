@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/time.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,10 +22,12 @@ namespace {
 
 constexpr std::uint8_t kDriveC = 2;
 
-// A DOS path as the host names it, or nothing for a drive other than C.
+// A DOS path as the host opens it, or nothing for a drive other than C.
 std::optional<std::string> HostPathOf(std::string_view path) {
   if (path.empty()) return std::nullopt;
-  return ToHostPath(path);
+  std::optional<std::string> host = ToHostPath(path);
+  if (host) *host = OpenablePath(std::move(*host));
+  return host;
 }
 
 int OpenFlags(OpenMode mode) {
@@ -35,14 +36,20 @@ int OpenFlags(OpenMode mode) {
                                        : O_RDWR;
   int flags = access | O_CLOEXEC | O_NOCTTY;
   if (mode.append) flags |= O_APPEND;
-  // A write-only open is how devices and pipes are opened: non-blocking
-  // while opening, so that a FIFO with no reader fails at once (ENXIO)
-  // instead of waiting for one. Writes block again once it is open.
+  // A write-only open is how devices and pipes are opened: non-blocking,
+  // so that a FIFO with no reader fails at once (ENXIO) instead of waiting
+  // for one, and so that a write to one that takes nothing never waits
+  // without end (LinuxKernel::WriteAll). A regular file opened so blocks
+  // again.
   if (mode.write && mode.write_only) flags |= O_NONBLOCK;
   return flags;
 }
 
-DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
+// Opens `path` with `flags`; `nonblocking` tells whether the descriptor
+// stays non-blocking (a FIFO or a device opened so).
+DosResult<Handle> OpenHostFile(std::string_view path, int flags,
+                               bool& nonblocking) {
+  nonblocking = false;
   const std::optional<std::string> host = HostPathOf(path);
   if (!host) return {DosError::kPathNotFound, 0};
   int fd;
@@ -50,8 +57,11 @@ DosResult<Handle> OpenHostFile(std::string_view path, int flags) {
     fd = system_calls.open(host->c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {DosErrorFromErrno(errno), 0};
+  struct stat status {};
   if ((flags & O_NONBLOCK) != 0) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    nonblocking =
+        system_calls.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
+    if (!nonblocking) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   if (fd <= 2) {
     // The caller closed a standard descriptor: a file opened into it would
@@ -109,16 +119,48 @@ DosError SetRangeLock(Handle handle, short type, std::uint64_t offset,
 // The timer's signal only has to end the blocking wait.
 void WakeFromLockWait(int) {}
 
-struct timeval TimevalOf(std::uint32_t milliseconds) {
-  struct timeval value {};
+struct timespec TimespecOf(std::uint32_t milliseconds) {
+  struct timespec value {};
   value.tv_sec = static_cast<time_t>(milliseconds / 1000);
-  value.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
+  value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000;
   return value;
 }
 
-// True when the descriptor's file system is a local one whose appends are
-// atomic: an explicit list of file system magics, so that a network (NFS,
-// SMB/CIFS, 9p), a FUSE or an unknown file system counts as not atomic.
+// The lock wait's timer goes on at this interval past its bound.
+constexpr std::uint32_t kWakeInterval = 10;
+
+// Arms the lock wait's timer at `milliseconds`, then every kWakeInterval.
+void ArmTimer(timer_t timer, std::uint32_t milliseconds) {
+  struct itimerspec when {};
+  when.it_value = TimespecOf(milliseconds);
+  when.it_interval = TimespecOf(kWakeInterval);
+  ::timer_settime(timer, 0, &when, nullptr);
+}
+
+// Disarms it; false when it has certainly not gone off since it was armed
+// (more than an interval was left of its first wait).
+bool DisarmTimer(timer_t timer) {
+  const struct itimerspec off {};
+  struct itimerspec left {};
+  ::timer_settime(timer, 0, &off, &left);
+  return left.it_value.tv_sec == 0 &&
+         left.it_value.tv_nsec <= static_cast<long>(kWakeInterval) * 1000000;
+}
+
+// Waits until `fd` can take bytes, for at most `milliseconds`: false when
+// the time ran out or the descriptor cannot be waited on.
+bool WaitToWrite(int fd, int milliseconds) {
+  struct pollfd descriptor = {fd, POLLOUT, 0};
+  int ready;
+  do {
+    ready = system_calls.poll(&descriptor, 1, milliseconds);
+  } while (ready < 0 && errno == EINTR);
+  // A reader that has gone shows as POLLERR: the write then says so.
+  return ready > 0;
+}
+
+}  // namespace
+
 bool OnLocalAppendFileSystem(int fd) {
   struct statfs info {};
   int result;
@@ -139,6 +181,9 @@ bool OnLocalAppendFileSystem(int fd) {
       0x52654973,  // ReiserFS
       0xCA451A4E,  // bcachefs
       0x3434,      // NILFS
+      0x4D44,      // vfat, msdos (a USB stick, a camera's card)
+      0x2011BAB0,  // exFAT
+      0x5346544E,  // NTFS (the kernel's ntfs3; ntfs-3g is FUSE)
   };
   const unsigned long magic =
       static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
@@ -148,7 +193,39 @@ bool OnLocalAppendFileSystem(int fd) {
   return false;
 }
 
-}  // namespace
+std::string OpenablePath(std::string host_path) {
+  // Any name shorter than the system's limit is given as it is: the
+  // working directory is looked at only for one that may be too long.
+  if (host_path.size() < PATH_MAX || host_path.front() != '/') {
+    return host_path;
+  }
+  std::string directory(PATH_MAX, '\0');
+  while (system_calls.getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return host_path;
+    directory.resize(directory.size() * 2);
+  }
+  directory.resize(directory.find('\0'));
+  directory += '/';
+  host_path += '/';
+  // The directories both lie in, to the last separator they share; from
+  // the working directory up to there, then down to the name.
+  std::size_t shared = 0;
+  for (std::size_t at = 0; at < directory.size() && at < host_path.size() &&
+                           directory[at] == host_path[at];
+       ++at) {
+    if (directory[at] == '/') shared = at + 1;
+  }
+  std::string relative;
+  for (std::size_t at = shared; at < directory.size(); ++at) {
+    if (directory[at] == '/') relative += "../";
+  }
+  relative.append(host_path, shared, std::string::npos);
+  // The working directory itself is ".".
+  if (relative.empty()) return std::string(1, '.');
+  host_path.pop_back();
+  relative.pop_back();
+  return relative.size() < host_path.size() ? relative : host_path;
+}
 
 DosError DosErrorFromErrno(int error_number) {
   switch (error_number) {
@@ -157,18 +234,28 @@ DosError DosErrorFromErrno(int error_number) {
     case ENOENT:
       return DosError::kFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
     case ELOOP:
       return DosError::kPathNotFound;
+    case ENAMETOOLONG:
+      return DosError::kNameTooLong;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DosError::kDiskFull;
+    case EPIPE:
+      return DosError::kBrokenPipe;
+    case ETIMEDOUT:
+      return DosError::kTimedOut;
     case EMFILE:
     case ENFILE:
       return DosError::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
     case ETXTBSY:
       return DosError::kAccessDenied;
+    case EROFS:
+      return DosError::kWriteProtected;
     case EBADF:
       return DosError::kInvalidHandle;
     case ENOMEM:
@@ -234,14 +321,49 @@ LinuxKernel::LinuxKernel() {
   ::tzset();
 }
 
+const LinuxKernel::WrittenHandle* LinuxKernel::WrittenHandleOf(
+    Handle handle) const {
+  for (const WrittenHandle& written : written_handles_) {
+    if (written.handle == handle) return &written;
+  }
+  return nullptr;
+}
+
+void LinuxKernel::NoteWrittenHandle(Handle handle, OpenMode mode,
+                                    bool nonblocking) {
+  if (!mode.write) return;
+  WrittenHandle written;
+  written.handle = handle;
+  written.shared_pipe = mode.shared_pipe;
+  written.nonblocking = nonblocking;
+  written.share = !written.nonblocking && !OnLocalAppendFileSystem(handle);
+  written_handles_.push_back(written);
+}
+
 DosResult<std::size_t> LinuxKernel::Write(Handle handle,
                                           std::string_view bytes) {
-  if (std::find(shared_pipes_.begin(), shared_pipes_.end(), handle) ==
-      shared_pipes_.end()) {
-    return WriteAll(handle, bytes);
+  const WrittenHandle* written = WrittenHandleOf(handle);
+  if (written == nullptr) return WriteAll(handle, bytes);
+  if (written->shared_pipe) return WritePipePieces(handle, bytes);
+  DosResult<std::size_t> result = WriteAll(handle, bytes);
+  if (written->share && result.value > 0) {
+    // A server may report a write error (a quota, a full disk) only when
+    // the bytes reach it: they count as written once it has them, while
+    // the lock still keeps others off and the write can be taken back.
+    int flushed;
+    do {
+      flushed = system_calls.fsync(handle);
+    } while (flushed < 0 && errno == EINTR);
+    if (flushed < 0) result.error = DosErrorFromErrno(errno);
   }
+  return result;
+}
+
+DosResult<std::size_t> LinuxKernel::WritePipePieces(Handle handle,
+                                                    std::string_view bytes) {
   // A pipe takes a write of up to PIPE_BUF bytes at once, never mixed with
-  // another writer's: whole lines go in pieces of at most that.
+  // another writer's: whole lines go in pieces of at most that. (Written
+  // non-blocking, such a piece goes whole or not at all.)
   std::size_t written = 0;
   while (!bytes.empty()) {
     std::size_t piece = bytes.size();
@@ -254,10 +376,8 @@ DosResult<std::size_t> LinuxKernel::Write(Handle handle,
     }
     const DosResult<std::size_t> result =
         WriteAll(handle, bytes.substr(0, piece));
-    if (!result.ok())
-      return written > 0 ? DosResult<std::size_t>{result.error, written}
-                         : result;
     written += result.value;
+    if (!result.ok()) return {result.error, written};
     if (result.value < piece) break;
     bytes.remove_prefix(piece);
   }
@@ -272,9 +392,16 @@ DosResult<std::size_t> LinuxKernel::WriteAll(Handle handle,
                                              bytes.size() - written);
     if (count < 0) {
       if (errno == EINTR) continue;
+      // A reader that stopped reading, a device that takes nothing: wait
+      // for room, but not without end. Each byte taken starts the bound
+      // again, so a slow reader is never given up on.
+      if (errno == EAGAIN) {
+        if (WaitToWrite(handle, kStalledWriteMilliseconds)) continue;
+        return {DosError::kTimedOut, written};
+      }
       // A full disk takes what fits and no more; that counts as done.
       if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-      if (written > 0) break;
+      if (written > 0) return {DosErrorFromErrno(errno), written};
       return {DosErrorFromErrno(errno), 0};
     }
     if (count == 0) break;
@@ -284,26 +411,33 @@ DosResult<std::size_t> LinuxKernel::WriteAll(Handle handle,
 }
 
 DosResult<Handle> LinuxKernel::Open(std::string_view path, OpenMode mode) {
-  const DosResult<Handle> opened = OpenHostFile(path, OpenFlags(mode));
-  if (opened.ok() && mode.shared_pipe) shared_pipes_.push_back(opened.value);
+  bool nonblocking;
+  const DosResult<Handle> opened =
+      OpenHostFile(path, OpenFlags(mode), nonblocking);
+  if (opened.ok()) NoteWrittenHandle(opened.value, mode, nonblocking);
   return opened;
 }
 
 DosResult<Handle> LinuxKernel::CreateNew(std::string_view path, OpenMode mode) {
+  bool nonblocking;
   DosResult<Handle> created =
-      OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL);
+      OpenHostFile(path, OpenFlags(mode) | O_CREAT | O_EXCL, nonblocking);
   // Creating a name fails with ENOENT only when a directory on its way is
   // missing.
   if (created.error == DosError::kFileNotFound) {
     created.error = DosError::kPathNotFound;
   }
+  if (created.ok()) NoteWrittenHandle(created.value, mode, nonblocking);
   return created;
 }
 
 DosError LinuxKernel::Close(Handle handle) {
-  shared_pipes_.erase(
-      std::remove(shared_pipes_.begin(), shared_pipes_.end(), handle),
-      shared_pipes_.end());
+  written_handles_.erase(
+      std::remove_if(written_handles_.begin(), written_handles_.end(),
+                     [handle](const WrittenHandle& written) {
+                       return written.handle == handle;
+                     }),
+      written_handles_.end());
   // The descriptor is gone after close() even when it reports EINTR.
   return system_calls.close(handle) < 0 && errno != EINTR
              ? DosErrorFromErrno(errno)
@@ -341,7 +475,26 @@ DosError LinuxKernel::Truncate(Handle handle, std::uint64_t size) {
 
 DosError LinuxKernel::LockRange(Handle handle, std::uint64_t offset,
                                 std::uint64_t length) {
-  return SetRangeLock(handle, F_WRLCK, offset, length);
+  const DosError answer = SetRangeLock(handle, F_WRLCK, offset, length);
+  const WrittenHandle* written = WrittenHandleOf(handle);
+  if (answer == DosError::kNone && written != nullptr && written->share) {
+    // The pages this machine cached of the log may be older than what
+    // other machines wrote since (the CIFS client mounted cache=loose keeps
+    // them, and writes a page back whole): written back, then dropped, so
+    // that the next write reads the end of the file from the server anew
+    // and lands after their lines. (The log seeks to its end after the
+    // lock, before each block.) The pages are clean by now, as every block
+    // is flushed before its unlock: this costs the server next to nothing.
+    int synced;
+    do {
+      synced = system_calls.sync_file_range(handle, 0, 0,
+                                            SYNC_FILE_RANGE_WAIT_BEFORE |
+                                                SYNC_FILE_RANGE_WRITE |
+                                                SYNC_FILE_RANGE_WAIT_AFTER);
+    } while (synced < 0 && errno == EINTR);
+    system_calls.posix_fadvise(handle, 0, 0, POSIX_FADV_DONTNEED);
+  }
+  return answer;
 }
 
 DosError LinuxKernel::UnlockRange(Handle handle, std::uint64_t offset,
@@ -351,16 +504,26 @@ DosError LinuxKernel::UnlockRange(Handle handle, std::uint64_t offset,
   return answer;
 }
 
+int LinuxKernel::LockWaitSignal() { return SIGRTMAX; }
+
 void LinuxKernel::EndLockWait() {
   if (!lock_wait_.pending) return;
   lock_wait_.pending = false;
-  // Stopped before the action is put back: no signal of this timer is
-  // left to reach the caller's.
-  ::setitimer(ITIMER_REAL, &lock_wait_.timer, nullptr);
+  const int wake = LockWaitSignal();
+  // A signal of the timer that came while signals are held waits: taken
+  // here, so that none is left for the caller's action of it.
+  if (DisarmTimer(lock_timer_) && signals_held_) {
+    sigset_t wake_only;
+    ::sigemptyset(&wake_only);
+    ::sigaddset(&wake_only, wake);
+    const struct timespec now {};
+    while (::sigtimedwait(&wake_only, nullptr, &now) == wake) {
+    }
+  }
   if (lock_wait_.mask_changed) {
     ::sigprocmask(SIG_SETMASK, &lock_wait_.mask, nullptr);
   }
-  ::sigaction(SIGALRM, &lock_wait_.action, nullptr);
+  ::sigaction(wake, &lock_wait_.action, nullptr);
 }
 
 DosError LinuxKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
@@ -371,32 +534,39 @@ DosError LinuxKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
   // after 1 s, then 2 s ...), so with runs holding it for milliseconds a
   // waiter misses every free moment and runs out its bound (13 of 800 runs
   // from 4 NFSv4.1 guests did). There the caller polls instead.
-  if (!OnLocalAppendFileSystem(handle)) return DosError::kInvalidFunction;
+  if (!AppendsAreAtomic(handle)) return DosError::kInvalidFunction;
   // A wait of an earlier lock still set (a lock never let go) is ended
   // first, so that what it saved is the caller's.
   EndLockWait();
-  struct sigaction wake {};
-  wake.sa_handler = &WakeFromLockWait;
-  ::sigemptyset(&wake.sa_mask);
+  const int wake = LockWaitSignal();
+  if (!lock_timer_made_) {
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = wake;
+    if (system_calls.timer_create(CLOCK_MONOTONIC, &event, &lock_timer_) != 0) {
+      return DosError::kInvalidFunction;
+    }
+    lock_timer_made_ = true;
+  }
+  struct sigaction action {};
+  action.sa_handler = &WakeFromLockWait;
+  ::sigemptyset(&action.sa_mask);
   // No SA_RESTART: the signal ends the wait with EINTR. (Every call made
   // while the lock is held takes EINTR as "again".)
-  ::sigaction(SIGALRM, &wake, &lock_wait_.action);
+  ::sigaction(wake, &action, &lock_wait_.action);
   // The mask is this process's own between its calls: the caller's and
-  // the two write failures. Only a caller that blocked SIGALRM needs it
-  // let through.
-  lock_wait_.mask_changed = ::sigismember(&caller_signals_.mask, SIGALRM) == 1;
+  // the two write failures. Only a caller that blocked the signal needs it
+  // let through, and then it is blocked again at once after the wait.
+  lock_wait_.mask_changed = ::sigismember(&caller_signals_.mask, wake) == 1;
   if (lock_wait_.mask_changed) {
-    sigset_t alarm_only;
-    ::sigemptyset(&alarm_only);
-    ::sigaddset(&alarm_only, SIGALRM);
-    ::sigprocmask(SIG_UNBLOCK, &alarm_only, &lock_wait_.mask);
+    sigset_t wake_only;
+    ::sigemptyset(&wake_only);
+    ::sigaddset(&wake_only, wake);
+    ::sigprocmask(SIG_UNBLOCK, &wake_only, &lock_wait_.mask);
   }
   // Past the bound the timer goes on every 10 ms, so a signal that came
   // just before the wait began is followed by one that ends it.
-  struct itimerval timer {};
-  timer.it_value = TimevalOf(milliseconds == 0 ? 1 : milliseconds);
-  timer.it_interval = TimevalOf(10);
-  ::setitimer(ITIMER_REAL, &timer, &lock_wait_.timer);
+  ArmTimer(lock_timer_, milliseconds == 0 ? 1 : milliseconds);
   lock_wait_.pending = true;
 
   const std::uint32_t start = MonotonicMilliseconds();
@@ -406,6 +576,7 @@ DosError LinuxKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
     if (system_calls.lock(handle, F_SETLKW, &region) == 0) {
       // Held: the others wait for this run now, and what the wait changed
       // is put back after the range is let go.
+      if (lock_wait_.mask_changed) EndLockWait();
       return DosError::kNone;
     }
     if (errno != EINTR) {
@@ -422,6 +593,18 @@ DosError LinuxKernel::LockRangeWaiting(Handle handle, std::uint64_t offset,
   return answer;
 }
 
+void LinuxKernel::HoldSignals(bool held) {
+  if (held == signals_held_) return;
+  signals_held_ = held;
+  if (held) {
+    sigset_t all;
+    ::sigfillset(&all);
+    system_calls.sigprocmask(SIG_BLOCK, &all, &held_mask_);
+  } else {
+    system_calls.sigprocmask(SIG_SETMASK, &held_mask_, nullptr);
+  }
+}
+
 namespace {
 
 // What a file of this mode is to the log: a FIFO is a pipe, anything but a
@@ -436,6 +619,8 @@ FileKind FileKindOf(mode_t mode) {
 }  // namespace
 
 bool LinuxKernel::AppendsAreAtomic(Handle handle) {
+  const WrittenHandle* written = WrittenHandleOf(handle);
+  if (written != nullptr && !written->nonblocking) return !written->share;
   return OnLocalAppendFileSystem(handle);
 }
 
@@ -563,6 +748,7 @@ KernelLimits LinuxKernel::Limits() const {
   limits.names_keep_case = true;
   limits.colon_in_names = true;
   limits.control_characters_in_names = true;
+  limits.paths_begin_with_slash = true;
   return limits;
 }
 

@@ -9,53 +9,71 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
+#include "app/program_run.hpp"
 #include "core/log_channel.hpp"
+#include "platform/host/log_trouble.hpp"
+#include "testing/linux/in_directory.hpp"
+#include "testing/linux/system_call_faults.hpp"
 #include "testing/log_trouble_record.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/whole_run.hpp"
 
 namespace tavrel {
 namespace {
 
 constexpr OpenMode kAppend{.write = true, .append = true};
 
-TEST(LinuxErrors, MapToTheDosCodes) {
+// Each errno gives its DOS code, and the reason the user reads of it on
+// standard error (a lost log entry, a refused /O word, a start that
+// failed).
+TEST(LinuxErrors, MapToTheDosCodesAndTheirReasons) {
   struct Case {
     int error_number;
     DosError dos;
+    std::string_view reason;
   };
   const Case cases[] = {
-      {0, DosError::kNone},
-      {ENOENT, DosError::kFileNotFound},
-      {ENOTDIR, DosError::kPathNotFound},
-      {ENAMETOOLONG, DosError::kPathNotFound},
-      {ELOOP, DosError::kPathNotFound},
-      {EMFILE, DosError::kTooManyOpenFiles},
-      {ENFILE, DosError::kTooManyOpenFiles},
-      {EACCES, DosError::kAccessDenied},
-      {EPERM, DosError::kAccessDenied},
-      {EISDIR, DosError::kAccessDenied},
-      {EROFS, DosError::kAccessDenied},
-      {ETXTBSY, DosError::kAccessDenied},
-      {EBADF, DosError::kInvalidHandle},
-      {ENOMEM, DosError::kNotEnoughMemory},
-      {E2BIG, DosError::kNotEnoughMemory},
-      {EAGAIN, DosError::kNotEnoughMemory},
-      {ENOEXEC, DosError::kBadFormat},
-      {EEXIST, DosError::kFileExists},
-      {EINVAL, DosError::kInvalidFunction},
-      {ESPIPE, DosError::kInvalidFunction},
-      {ENXIO, DosError::kNotReady},
-      {ENODEV, DosError::kNotReady},
-      {ENOMEDIUM, DosError::kNotReady},
+      {0, DosError::kNone, "system error"},
+      {ENOENT, DosError::kFileNotFound, "file not found"},
+      {ENOTDIR, DosError::kPathNotFound, "path not found"},
+      {ELOOP, DosError::kPathNotFound, "path not found"},
+      {ENAMETOOLONG, DosError::kNameTooLong, "name too long"},
+      {EMFILE, DosError::kTooManyOpenFiles, "too many open files"},
+      {ENFILE, DosError::kTooManyOpenFiles, "too many open files"},
+      {EACCES, DosError::kAccessDenied, "access denied"},
+      {EPERM, DosError::kAccessDenied, "access denied"},
+      {EISDIR, DosError::kAccessDenied, "access denied"},
+      {ETXTBSY, DosError::kAccessDenied, "access denied"},
+      {EROFS, DosError::kWriteProtected, "write protected"},
+      {EBADF, DosError::kInvalidHandle, "system error"},
+      {ENOMEM, DosError::kNotEnoughMemory, "not enough memory"},
+      {E2BIG, DosError::kNotEnoughMemory, "not enough memory"},
+      {EAGAIN, DosError::kNotEnoughMemory, "not enough memory"},
+      {ENOEXEC, DosError::kBadFormat, "not a program"},
+      {EEXIST, DosError::kFileExists, "file exists"},
+      {EINVAL, DosError::kInvalidFunction, "system error"},
+      {ESPIPE, DosError::kInvalidFunction, "system error"},
+      {ENXIO, DosError::kNotReady, "not ready"},
+      {ENODEV, DosError::kNotReady, "not ready"},
+      {ENOMEDIUM, DosError::kNotReady, "not ready"},
+      // No room: blocks, inodes (also when the log is made), a quota, the
+      // file size limit.
+      {ENOSPC, DosError::kDiskFull, "disk full"},
+      {EDQUOT, DosError::kDiskFull, "disk full"},
+      {EFBIG, DosError::kDiskFull, "disk full"},
+      {EPIPE, DosError::kBrokenPipe, "no reader"},
+      {ETIMEDOUT, DosError::kTimedOut, "stalled for 3 seconds"},
       // What DOS has no word for is a general failure.
-      {EIO, DosError::kGeneralFailure},
-      {ENOSPC, DosError::kGeneralFailure},
-      {EMEDIUMTYPE, DosError::kGeneralFailure},
+      {EIO, DosError::kGeneralFailure, "system error"},
+      {EMEDIUMTYPE, DosError::kGeneralFailure, "system error"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosErrorFromErrno(c.error_number), c.dos) << c.error_number;
+    EXPECT_EQ(LogTroubleReason(DosErrorFromErrno(c.error_number)), c.reason)
+        << c.error_number;
   }
 }
 
@@ -214,6 +232,9 @@ TEST_F(LinuxKernelTest, AWaitForALockEndsWhenItIsFreeOrAtTheBound) {
     struct sigaction alarm {};
     ::sigaction(SIGALRM, nullptr, &alarm);
     EXPECT_EQ(alarm.sa_handler, SIG_DFL);
+    struct sigaction wake {};
+    ::sigaction(LinuxKernel::LockWaitSignal(), nullptr, &wake);
+    EXPECT_EQ(wake.sa_handler, SIG_DFL) << "the wait's own signal put back";
     EXPECT_GT(left.it_value.tv_sec, 90) << "the caller's timer is kept";
     if (hold_ms < 500) {
       EXPECT_EQ(answer, DosError::kNone);
@@ -226,6 +247,133 @@ TEST_F(LinuxKernelTest, AWaitForALockEndsWhenItIsFreeOrAtTheBound) {
     kernel_.Close(handle);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
+  }
+}
+
+// The file systems whose appends are atomic, by the magic fstatfs gives:
+// the local ones, removable disks' vfat, exFAT and the kernel's NTFS among
+// them; a network's, a FUSE one (ntfs-3g's fuseblk) and one never heard of
+// are not. A log's is asked once, when it is opened.
+TEST_F(LinuxKernelTest, LocalFileSystemsByTheirMagic) {
+  struct Case {
+    long magic;
+    bool local;
+  };
+  const Case cases[] = {
+      {0xEF53, true},      {0x01021994, true},  {0x58465342, true},
+      {0x4D44, true},      {0x2011BAB0, true},  {0x5346544E, true},
+      {0x6969, false},     {0xFE534D42, false}, {0xFF534D42, false},
+      {0x65735546, false}, {0x12345678, false},
+  };
+  dir_.WriteFile("log", "");
+  SystemCallFaults system;
+  for (const Case& c : cases) {
+    system.SetFileSystemMagic(c.magic);
+    const DosResult<Handle> opened = kernel_.Open(dir_.Path("log"), kAppend);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(kernel_.AppendsAreAtomic(opened.value), c.local) << c.magic;
+    EXPECT_EQ(OnLocalAppendFileSystem(opened.value), c.local) << c.magic;
+    kernel_.Close(opened.value);
+  }
+}
+
+// Standard output to /dev/null while it lives: a run's screen is not the
+// test's.
+class ScreenToNull {
+ public:
+  ScreenToNull() : saved_(::dup(1)) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~ScreenToNull() {
+    ::dup2(saved_, 1);
+    ::close(saved_);
+  }
+  ScreenToNull(const ScreenToNull&) = delete;
+  ScreenToNull& operator=(const ScreenToNull&) = delete;
+
+ private:
+  int saved_;
+};
+
+// What a run asks of the system for its log's blocks, by the calls of the
+// kernel's table: holding the signals costs two sigprocmask calls a block
+// (the last one's hold lasting through the close); a log on a share has
+// each block flushed (fsync) and the pages cached of it dropped when its
+// lock is taken (sync_file_range, posix_fadvise); a local one neither.
+TEST_F(LinuxKernelTest, TheSystemCallsOfEachBlock) {
+  struct Case {
+    const char* tail;
+    bool share;
+    int blocks;
+  };
+  const Case cases[] = {{"plain /E:2", false, 1},
+                        {"child /N:/bin/true", false, 2},
+                        {"plain /E:2", true, 1},
+                        {"child /N:/bin/true", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tail) + (c.share ? " on a share" : ""));
+    const InDirectory in(dir_.path());
+    ::unlink(dir_.Path("tavrel.log").c_str());
+    SystemCallFaults system;
+    if (c.share) system.SetFileSystemMagic(0x6969);
+    {
+      const ScreenToNull quiet;
+      RunTavrel(kernel_.Roles(), trouble_, c.tail);
+    }
+    EXPECT_EQ(system.calls(SystemCall::kSigprocmask), 2 * c.blocks);
+    const int shared = c.share ? c.blocks : 0;
+    EXPECT_EQ(system.calls(SystemCall::kFsync), shared);
+    EXPECT_EQ(system.calls(SystemCall::kSyncFileRange), shared);
+    EXPECT_EQ(system.calls(SystemCall::kPosixFadvise), shared);
+    EXPECT_EQ(SplitLines(dir_.ReadFile("tavrel.log")).size(),
+              c.blocks == 1 ? 4u : 5u);
+  }
+  EXPECT_TRUE(trouble_.entries().empty());
+}
+
+// A share's late write error, at the flush of a block or at the close:
+// the block is taken back (the lock still keeps other runs off), or, at
+// the close, the user is told; the exit code stays. A signal that
+// interrupts the flush or the write-back is no failure: the call is made
+// again.
+TEST_F(LinuxKernelTest, AShareThatFailsAFlushOrACloseIsAFailedWrite) {
+  struct Case {
+    SystemCall call;
+    int error_number;
+    bool taken_back;
+    std::optional<LogTrouble::Kind> told;
+  };
+  const Case cases[] = {
+      {SystemCall::kFsync, EINTR, false, std::nullopt},
+      {SystemCall::kSyncFileRange, EINTR, false, std::nullopt},
+      {SystemCall::kFsync, EDQUOT, true, LogTrouble::Kind::kNotWritten},
+      {SystemCall::kClose, EDQUOT, false, LogTrouble::Kind::kRestNotWritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + ": " +
+                 std::to_string(c.error_number));
+    const InDirectory in(dir_.path());
+    dir_.WriteFile("tavrel.log", "old\r\n");
+    SystemCallFaults system;
+    system.SetFileSystemMagic(0x6969);
+    system.FailNext(c.call, c.error_number);
+    LogTroubleRecord record;
+    {
+      const ScreenToNull quiet;
+      EXPECT_EQ(RunTavrel(kernel_.Roles(), record, "quota /E:6"), 6);
+    }
+    EXPECT_EQ(system.failures(), 1);
+    EXPECT_EQ(SplitLines(dir_.ReadFile("tavrel.log")).size(),
+              c.taken_back ? 1u : 5u);
+    if (!c.told) {
+      EXPECT_TRUE(record.entries().empty());
+      continue;
+    }
+    ASSERT_EQ(record.entries().size(), 1u);
+    EXPECT_EQ(record.entries()[0].kind, *c.told);
+    EXPECT_EQ(record.entries()[0].reason, DosError::kDiskFull);
   }
 }
 

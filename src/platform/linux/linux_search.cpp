@@ -169,6 +169,7 @@ DosError LinuxKernel::FindFirst(std::string_view spec, std::uint8_t attributes,
   std::string directory_path;
   std::string pattern;
   SplitSearchPath(*host, directory_path, pattern);
+  directory_path = OpenablePath(std::move(directory_path));
 
   int fd;
   do {

@@ -15,6 +15,10 @@ int LockRecord(int fd, int command, struct flock* region) {
   return ::fcntl(fd, command, region);
 }
 
+int SyncFileRange(int fd, off64_t offset, off64_t size, unsigned int flags) {
+  return ::sync_file_range(fd, offset, size, flags);
+}
+
 }  // namespace
 
 constexpr SystemCalls kSystemCalls = {
@@ -32,6 +36,12 @@ constexpr SystemCalls kSystemCalls = {
     .statvfs = &::statvfs,
     .getcwd = &::getcwd,
     .readdir = &::readdir,
+    .poll = &::poll,
+    .fsync = &::fsync,
+    .sync_file_range = &SyncFileRange,
+    .posix_fadvise = &::posix_fadvise,
+    .sigprocmask = &::sigprocmask,
+    .timer_create = &::timer_create,
 };
 
 constinit SystemCalls system_calls = kSystemCalls;

@@ -9,10 +9,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/vfs.h>
+#include <time.h>
 
 namespace tavrel {
 
@@ -33,6 +36,21 @@ struct SystemCalls {
   int (*statvfs)(const char* path, struct statvfs* info);
   char* (*getcwd)(char* buffer, size_t size);
   struct dirent* (*readdir)(DIR* directory);
+  // A write to a non-blocking descriptor that would wait: how long until
+  // it can take bytes.
+  int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
+  // The file's written bytes to its disk or server, whose late errors
+  // (a share's quota) come back here.
+  int (*fsync)(int fd);
+  // Cached pages of a file: written back (sync_file_range), then dropped
+  // (posix_fadvise, which gives the error number as its value).
+  int (*sync_file_range)(int fd, off64_t offset, off64_t size,
+                         unsigned int flags);
+  int (*posix_fadvise)(int fd, off_t offset, off_t size, int advice);
+  // The signal mask, held across a block of the log.
+  int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old);
+  // The lock wait's own timer.
+  int (*timer_create)(clockid_t clock, struct sigevent* event, timer_t* timer);
 };
 
 // The system's own calls.

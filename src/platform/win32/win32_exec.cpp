@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "kernel/ascii_case.hpp"
+#include "platform/host/argument_text.hpp"
 #include "platform/win32/win32_kernel.hpp"
 #include "platform/win32/win32_system.hpp"
 #include "support/blanks.hpp"
@@ -23,6 +24,13 @@ class BreaksGoToChild {
   BreaksGoToChild(const BreaksGoToChild&) = delete;
   BreaksGoToChild& operator=(const BreaksGoToChild&) = delete;
 };
+
+// The DOS code of a start that failed with `error`, as the table of start
+// failures has it: a name too long for the system is a path not found.
+DosError StartError(DWORD error) {
+  const DosError dos = DosErrorFromWin32(error);
+  return dos == DosError::kNameTooLong ? DosError::kPathNotFound : dos;
+}
 
 }  // namespace
 
@@ -72,6 +80,20 @@ bool IsBatchFileName(std::string_view program_name) {
 DosResult<std::int64_t> Win32Kernel::Exec(std::string_view program_name,
                                           std::string_view argument_text,
                                           std::string_view) {
+  // A name with a blank (under "C:\Program Files") is typed in double
+  // quotes: the command, whole again, names its program up to the closing
+  // one, and the arguments follow it.
+  std::string command;
+  if (!program_name.empty() && program_name.front() == '"') {
+    command.assign(program_name);
+    if (!argument_text.empty()) {
+      command += ' ';
+      command += argument_text;
+    }
+    const HostCommand split = SplitHostCommand(command);
+    program_name = split.program_name;
+    argument_text = split.argument_text;
+  }
   if (program_name.empty()) return {DosError::kFileNotFound, 0};
   // A name with a character the code page lacks names no file: its
   // look-alike is never run.
@@ -83,7 +105,7 @@ DosResult<std::int64_t> Win32Kernel::Exec(std::string_view program_name,
   // other ways, and would hand a batch file to the command interpreter.
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return {DosErrorFromWin32(GetLastError()), 0};
+    return {StartError(GetLastError()), 0};
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return {DosError::kAccessDenied, 0};
@@ -97,7 +119,7 @@ DosResult<std::int64_t> Win32Kernel::Exec(std::string_view program_name,
   BreaksGoToChild breaks_go_to_child;
   if (!CreateProcessW(name.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                       0, nullptr, nullptr, &startup, &process)) {
-    return {DosErrorFromWin32(GetLastError()), 0};
+    return {StartError(GetLastError()), 0};
   }
   CloseHandle(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);

@@ -146,10 +146,20 @@ DosError DosErrorFromWin32(std::uint32_t error) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_PATHNAME:
     case ERROR_DIRECTORY:
-    case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
       return DosError::kPathNotFound;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return DosError::kNameTooLong;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+      return DosError::kDiskFull;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return DosError::kBrokenPipe;
+    case ERROR_SEM_TIMEOUT:
+      return DosError::kTimedOut;
     case ERROR_TOO_MANY_OPEN_FILES:
       return DosError::kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
@@ -211,6 +221,54 @@ bool IsWin32DeviceError(std::uint32_t error) {
       return true;
     default:
       return false;
+  }
+}
+
+namespace {
+
+// What a console event waits for: the write of the log in flight. Made
+// once, with the handler that waits on it, for every kernel of the
+// process.
+struct WriteInFlight {
+  WriteInFlight();
+  CRITICAL_SECTION section;
+};
+
+// A console event (Ctrl-C, Ctrl-Break, the console closed, a logoff or a
+// shutdown) ends the process in the system's handler, run in a thread of
+// its own: this one, called before it, waits for the log's write in
+// flight and keeps any other from starting, so that the end comes at a
+// line boundary. (While a child runs, Ctrl-C and Ctrl-Break are the
+// child's: the handler of Exec answers them before this one is asked.)
+BOOL WINAPI FinishTheWriteFirst(DWORD);
+
+WriteInFlight& TheWriteInFlight() {
+  static WriteInFlight write;
+  return write;
+}
+
+WriteInFlight::WriteInFlight() {
+  InitializeCriticalSection(&section);
+  SetConsoleCtrlHandler(&FinishTheWriteFirst, TRUE);
+}
+
+BOOL WINAPI FinishTheWriteFirst(DWORD) {
+  // Never left: the process ends in the next handler.
+  EnterCriticalSection(&TheWriteInFlight().section);
+  return FALSE;
+}
+
+}  // namespace
+
+Win32Kernel::Win32Kernel() { TheWriteInFlight(); }
+
+void Win32Kernel::HoldSignals(bool held) {
+  if (held == signals_held_) return;
+  signals_held_ = held;
+  if (held) {
+    EnterCriticalSection(&TheWriteInFlight().section);
+  } else {
+    LeaveCriticalSection(&TheWriteInFlight().section);
   }
 }
 

@@ -23,7 +23,9 @@ namespace tavrel {
 
 class Win32Kernel : public HostKernel, public HostPaths {
  public:
-  Win32Kernel() = default;
+  // Puts in, once per process, the console handler that lets a write of
+  // the log end before a console event ends the process (HoldSignals).
+  Win32Kernel();
   // Closes the files still open and puts back the system's error mode.
   ~Win32Kernel() override;
   Win32Kernel(const Win32Kernel&) = delete;
@@ -83,12 +85,17 @@ class Win32Kernel : public HostKernel, public HostPaths {
   // Starts the program file itself (no search along PATH, no default
   // extension, no command interpreter: batch files are refused as bad
   // format) with the argument text as the child's own runtime will parse
-  // it, lets it inherit the handles and waits. The value is the child's
+  // it, lets it inherit the handles and waits. A command that begins with
+  // a double quote names its program up to the closing one
+  // (SplitHostCommand: "C:\Program Files\x\y.exe" -q). The value is the child's
   // 32-bit exit code, 0 to FFFFFFFFh. The end line is not needed: the image
   // always comes back.
   DosResult<std::int64_t> Exec(std::string_view program_name,
                                std::string_view argument_text,
                                std::string_view end_line_start) override;
+  // Held, a console event (Ctrl-C, the console closed, a shutdown) waits
+  // for the write in hand before it ends the process.
+  void HoldSignals(bool held) override;
   [[noreturn]] void EndProcess(std::uint8_t status) override;
   KernelLimits Limits() const override;
 
@@ -119,6 +126,7 @@ class Win32Kernel : public HostKernel, public HostPaths {
   std::vector<std::size_t> tail_starts_;
   bool error_mode_saved_ = false;
   unsigned saved_error_mode_ = 0;
+  bool signals_held_ = false;
 };
 
 // Stands, in the ANSI text of the command line or of a name, for a

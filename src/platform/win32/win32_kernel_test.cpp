@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program_run.hpp"
 #include "core/log_channel.hpp"
+#include "platform/host/log_trouble.hpp"
 #include "services/service_layer.hpp"
 #include "testing/log_trouble_record.hpp"
 #include "testing/temp_dir.hpp"
@@ -98,10 +100,36 @@ TEST(Win32Errors, MapToTheDosCodes) {
       {ERROR_NO_MEDIA_IN_DRIVE, DosError::kNotReady},
       {ERROR_WRITE_PROTECT, DosError::kWriteProtected},
       {ERROR_NO_MORE_FILES, DosError::kNoMoreFiles},
-      {ERROR_DISK_FULL, DosError::kGeneralFailure},
+      {ERROR_DISK_FULL, DosError::kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, DosError::kDiskFull},
+      {ERROR_FILENAME_EXCED_RANGE, DosError::kNameTooLong},
+      {ERROR_TOO_MANY_OPEN_FILES, DosError::kTooManyOpenFiles},
+      {ERROR_BROKEN_PIPE, DosError::kBrokenPipe},
+      {ERROR_NO_DATA, DosError::kBrokenPipe},
+      {ERROR_CRC, DosError::kGeneralFailure},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosErrorFromWin32(c.win32), c.dos) << c.win32;
+  }
+  // The reason the user reads of each, as on POSIX.
+  struct Reason {
+    DWORD win32;
+    std::string_view reason;
+  };
+  const Reason reasons[] = {
+      {ERROR_FILE_NOT_FOUND, "file not found"},
+      {ERROR_PATH_NOT_FOUND, "path not found"},
+      {ERROR_ACCESS_DENIED, "access denied"},
+      {ERROR_DISK_FULL, "disk full"},
+      {ERROR_FILENAME_EXCED_RANGE, "name too long"},
+      {ERROR_TOO_MANY_OPEN_FILES, "too many open files"},
+      {ERROR_BROKEN_PIPE, "no reader"},
+      {ERROR_WRITE_PROTECT, "write protected"},
+      {ERROR_BAD_EXE_FORMAT, "not a program"},
+  };
+  for (const Reason& r : reasons) {
+    EXPECT_EQ(LogTroubleReason(DosErrorFromWin32(r.win32)), r.reason)
+        << r.win32;
   }
 }
 

@@ -9,13 +9,16 @@
 namespace tavrel {
 namespace {
 
-constexpr int kCalls = static_cast<int>(SystemCall::kReaddir) + 1;
+constexpr int kCalls = static_cast<int>(SystemCall::kTimerCreate) + 1;
 
 // What the calls are told; one SystemCallFaults at a time sets it.
 struct Told {
   int error_numbers[kCalls] = {};   // 0: no failure due
   std::optional<SystemFault> next;  // the next call it fits
   int failures = 0;
+  int calls[kCalls] = {};
+  std::optional<long> magic;    // what fstatfs answers
+  bool poll_times_out = false;  // a stalled write's wait runs out
 };
 Told told;
 
@@ -25,11 +28,16 @@ constexpr bool Fits(SystemFault fault, SystemCall call) {
       return call == SystemCall::kOpen || call == SystemCall::kClose ||
              call == SystemCall::kRead || call == SystemCall::kWrite ||
              call == SystemCall::kFtruncate || call == SystemCall::kLock ||
-             call == SystemCall::kFstatfs || call == SystemCall::kStatvfs;
+             call == SystemCall::kFstatfs || call == SystemCall::kStatvfs ||
+             call == SystemCall::kPoll || call == SystemCall::kFsync ||
+             call == SystemCall::kSyncFileRange;
     case SystemFault::kIoError:
       return true;
     case SystemFault::kDiskFull:
+    case SystemFault::kStalled:
       return call == SystemCall::kWrite;
+    case SystemFault::kLateWriteError:
+      return call == SystemCall::kFsync || call == SystemCall::kClose;
   }
   return false;
 }
@@ -42,6 +50,10 @@ constexpr int ErrorNumberOf(SystemFault fault) {
       return EIO;
     case SystemFault::kDiskFull:
       return ENOSPC;
+    case SystemFault::kStalled:
+      return EAGAIN;
+    case SystemFault::kLateWriteError:
+      return EDQUOT;
   }
   return EIO;
 }
@@ -49,6 +61,7 @@ constexpr int ErrorNumberOf(SystemFault fault) {
 // The errno a call is to fail with now, once; 0 when it is to work.
 template <SystemCall call>
 int DueFailure() {
+  ++told.calls[static_cast<int>(call)];
   int& error_number = told.error_numbers[static_cast<int>(call)];
   int due = 0;
   if (error_number != 0) {
@@ -56,6 +69,8 @@ int DueFailure() {
     error_number = 0;
   } else if (told.next && Fits(*told.next, call)) {
     due = ErrorNumberOf(*told.next);
+    // A stall lasts through the wait that follows it.
+    told.poll_times_out = *told.next == SystemFault::kStalled;
     told.next.reset();
   }
   if (due != 0) ++told.failures;
@@ -129,7 +144,9 @@ int Fstatat(int directory_fd, const char* name, struct stat* status,
 
 int Fstatfs(int fd, struct statfs* info) {
   if (const int e = DueFailure<SystemCall::kFstatfs>()) return Fail(e, -1);
-  return kSystemCalls.fstatfs(fd, info);
+  const int result = kSystemCalls.fstatfs(fd, info);
+  if (result == 0 && told.magic) info->f_type = *told.magic;
+  return result;
 }
 
 int Statvfs(const char* path, struct statvfs* info) {
@@ -151,6 +168,45 @@ struct dirent* Readdir(DIR* directory) {
   return kSystemCalls.readdir(directory);
 }
 
+int Poll(struct pollfd* descriptors, nfds_t count, int milliseconds) {
+  if (const int e = DueFailure<SystemCall::kPoll>()) return Fail(e, -1);
+  if (told.poll_times_out) {
+    told.poll_times_out = false;
+    return 0;
+  }
+  return kSystemCalls.poll(descriptors, count, milliseconds);
+}
+
+int Fsync(int fd) {
+  if (const int e = DueFailure<SystemCall::kFsync>()) return Fail(e, -1);
+  return kSystemCalls.fsync(fd);
+}
+
+int SyncFileRange(int fd, off64_t offset, off64_t size, unsigned int flags) {
+  if (const int e = DueFailure<SystemCall::kSyncFileRange>()) {
+    return Fail(e, -1);
+  }
+  return kSystemCalls.sync_file_range(fd, offset, size, flags);
+}
+
+int PosixFadvise(int fd, off_t offset, off_t size, int advice) {
+  // Its error number is its value.
+  if (const int e = DueFailure<SystemCall::kPosixFadvise>()) return e;
+  return kSystemCalls.posix_fadvise(fd, offset, size, advice);
+}
+
+int Sigprocmask(int how, const sigset_t* set, sigset_t* old) {
+  if (const int e = DueFailure<SystemCall::kSigprocmask>()) return Fail(e, -1);
+  return kSystemCalls.sigprocmask(how, set, old);
+}
+
+int TimerCreate(clockid_t clock, struct sigevent* event, timer_t* timer) {
+  if (const int e = DueFailure<SystemCall::kTimerCreate>()) {
+    return Fail(e, -1);
+  }
+  return kSystemCalls.timer_create(clock, event, timer);
+}
+
 constexpr SystemCalls kFaultyCalls = {
     .open = &Open,
     .close = &Close,
@@ -166,6 +222,12 @@ constexpr SystemCalls kFaultyCalls = {
     .statvfs = &Statvfs,
     .getcwd = &Getcwd,
     .readdir = &Readdir,
+    .poll = &Poll,
+    .fsync = &Fsync,
+    .sync_file_range = &SyncFileRange,
+    .posix_fadvise = &PosixFadvise,
+    .sigprocmask = &Sigprocmask,
+    .timer_create = &TimerCreate,
 };
 
 }  // namespace
@@ -186,8 +248,19 @@ void SystemCallFaults::FailNext(SystemCall call, int error_number) {
 
 void SystemCallFaults::FailNextCall(SystemFault fault) { told.next = fault; }
 
-void SystemCallFaults::CancelFailure() { told.next.reset(); }
+void SystemCallFaults::CancelFailure() {
+  told.next.reset();
+  told.poll_times_out = false;
+}
 
 int SystemCallFaults::failures() const { return told.failures; }
+
+void SystemCallFaults::SetFileSystemMagic(std::optional<long> magic) {
+  told.magic = magic;
+}
+
+int SystemCallFaults::calls(SystemCall call) const {
+  return told.calls[static_cast<int>(call)];
+}
 
 }  // namespace tavrel

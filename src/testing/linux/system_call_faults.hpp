@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "testing/faulty_files.hpp"
 
@@ -27,6 +28,12 @@ enum class SystemCall : std::uint8_t {
   kStatvfs,
   kGetcwd,
   kReaddir,
+  kPoll,
+  kFsync,
+  kSyncFileRange,
+  kPosixFadvise,
+  kSigprocmask,
+  kTimerCreate,
 };
 
 class SystemCallFaults final : public SystemFaults {
@@ -42,11 +49,19 @@ class SystemCallFaults final : public SystemFaults {
   void FailNext(SystemCall call, int error_number);
   // The next call that `fault` fits fails with its errno: EINTR one that a
   // signal can interrupt (open, close, read, write, ftruncate, a lock,
-  // fstatfs, statvfs), EIO any, ENOSPC a write.
+  // fstatfs, statvfs, poll, fsync, sync_file_range), EIO any, ENOSPC a
+  // write; a stall makes a write find no room (EAGAIN) and the poll after
+  // it run out of time; a late write error fails an fsync or a close with
+  // EDQUOT (a share's quota).
   void FailNextCall(SystemFault fault) override;
   void CancelFailure() override;
   // How many times a call failed as told.
   int failures() const;
+  // Every file system answers fstatfs with this magic (NFS's 0x6969 makes
+  // each file one on a share); nullopt: the real answer.
+  void SetFileSystemMagic(std::optional<long> magic);
+  // How many times `call` was made since this was made.
+  int calls(SystemCall call) const;
 };
 
 }  // namespace tavrel
