@@ -14,8 +14,8 @@ static_assert(kSeparator.size() == 79);
 
 DateTimeText FormatDateTime(const DateTime& moment) {
   // MM-DD-YYYY HH:MM:SS, formed in place.
-  DateTimeText formed = {{'0', '0', '-', '0', '0', '-', '0', '0', '0', '0',
-                          ' ', '0', '0', ':', '0', '0', ':', '0', '0'}};
+  DateTimeText formed = {{'0', '0', '-', '0', '0', '-', '0', '0', '0', '0', ' ',
+                          '0', '0', ':', '0', '0', ':', '0', '0'}};
   char* text = formed.text;
   const unsigned parts[] = {moment.month,       moment.day,  moment.year / 100u,
                             moment.year % 100u, moment.hour, moment.minute,

@@ -295,8 +295,7 @@ DosResult<std::uint64_t> Int21Kernel::Seek(Handle handle, std::int64_t offset,
   in.dx = static_cast<std::uint16_t>(distance);
   const Registers out = Int21(in);
   if (AppendFile* file = AppendFileOf(handle)) {
-    file->end_known =
-        !out.carry && origin == SeekOrigin::kEnd && offset <= 0;
+    file->end_known = !out.carry && origin == SeekOrigin::kEnd && offset <= 0;
     file->to_end = static_cast<std::uint32_t>(-offset);
     file->at_end = file->end_known && offset == 0;
   }
@@ -435,7 +434,8 @@ void Int21Kernel::SelectDriveHere(std::uint8_t drive) {
   Int21(in);
 }
 
-DosResult<std::string> Int21Kernel::GetCurrentDirectoryHere(std::uint8_t drive) {
+DosResult<std::string> Int21Kernel::GetCurrentDirectoryHere(
+    std::uint8_t drive) {
   ClaimDrive(drive);
   char directory[64] = {};
   Registers in;

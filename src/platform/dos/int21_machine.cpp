@@ -33,8 +33,7 @@ constexpr std::uint16_t kCallerBreakVector = 0x0E;
 constexpr std::uint16_t kCallerCriticalVector = 0x12;
 
 dos::FarPointer CallerVector(std::uint16_t offset) {
-  const std::uint32_t vector =
-      dos::FarReadLong(dos::ProgramSegment(), offset);
+  const std::uint32_t vector = dos::FarReadLong(dos::ProgramSegment(), offset);
   return {static_cast<std::uint16_t>(vector),
           static_cast<std::uint16_t>(vector >> 16)};
 }

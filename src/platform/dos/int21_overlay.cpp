@@ -37,8 +37,8 @@ constexpr std::uint32_t kOverlayMark = 0x4C564F54;
 // put after the environment's strings (NAME=VALUE, each ended by a NUL,
 // then an empty one) and a count of the strings that follow.
 DosPath ProgramFileName() {
-  const std::uint16_t environment = static_cast<std::uint16_t>(
-      __tavrel_psp[0x2C] | __tavrel_psp[0x2D] << 8);
+  const std::uint16_t environment =
+      static_cast<std::uint16_t>(__tavrel_psp[0x2C] | __tavrel_psp[0x2D] << 8);
   if (environment == 0) return {};
   constexpr std::uint16_t kLongestEnvironment = 0x8000;
   std::uint16_t at = 0;

@@ -225,7 +225,8 @@ void Int21Kernel::GrowAfterChild() {
   std::uint32_t paragraphs = ResizeProgram(kWholeSegment, done);
   if (done) {
     paragraphs = kWholeSegment;
-    if (near_block_ == NearBlockState::kCut) near_block_ = NearBlockState::kFree;
+    if (near_block_ == NearBlockState::kCut)
+      near_block_ = NearBlockState::kFree;
   } else {
     // A child that stayed resident holds the memory just above: the heap
     // makes do with what the block can still grow to.
