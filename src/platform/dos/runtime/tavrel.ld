@@ -32,7 +32,7 @@ ENTRY(_start)
 INCLUDE tavrel_overlay_at.ld
 
 __tavrel_psp = 0;
-__tavrel_stack_size = 0x1800;  /* 6 KiB: twice the deepest the DOS tests reach */
+__tavrel_stack_size = 0x1480;  /* 5,248 bytes: twice the deepest the DOS tests reach (2,624, on FreeDOS) */
 __tavrel_segment_end = 0x10000;
 
 SECTIONS
