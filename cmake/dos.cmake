@@ -8,7 +8,7 @@ set(TAVREL_DOS_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime)
 set(TAVREL_DOS_LINKER_SCRIPT ${TAVREL_DOS_RUNTIME_DIR}/tavrel.ld)
 # The program may not grow past this; it shares one 64 KiB segment with
 # its data, heap and stack.
-set(TAVREL_DOS_MAX_SIZE 40960)
+set(TAVREL_DOS_MAX_SIZE 45000)
 
 set(TAVREL_DOS_RUNTIME_SOURCES
   ${TAVREL_DOS_RUNTIME_DIR}/start.S
@@ -37,17 +37,45 @@ tavrel_folder_sources(TAVREL_INT21_SOURCES platform/dos)
 add_library(tavrel_int21 STATIC ${TAVREL_INT21_SOURCES})
 target_link_libraries(tavrel_int21 PRIVATE tavrel_warnings)
 
-add_executable(tavrel_dos src/app/main_dos.cpp)
-set_target_properties(tavrel_dos PROPERTIES OUTPUT_NAME tavrel SUFFIX .elf
-  LINK_DEPENDS ${TAVREL_DOS_LINKER_SCRIPT})
-# The runtime goes last and whole, so that what the core and the library
-# headers call (memcpy, operator new, the division helpers) is found.
-target_link_libraries(tavrel_dos PRIVATE tavrel_warnings tavrel_core
-  tavrel_int21 tavrel_dos_library_errors
-  -Wl,--whole-archive tavrel_dos_runtime -Wl,--no-whole-archive)
-target_link_options(tavrel_dos PRIVATE
-  -T ${TAVREL_DOS_LINKER_SCRIPT} -Wl,-Map=${CMAKE_BINARY_DIR}/tavrel.map
-  -Wl,--no-warn-rwx-segments -Wl,--build-id=none)
+# The program is linked twice (tavrel.ld): first with the overlay laid
+# over the image (the sections overlap, which that link allows), to learn
+# where the image ends and how large the overlay's parts are; then with
+# them in their places.
+# tavrel_dos_program(TARGET OUTPUT_NAME RUNTIME OVERLAY_AT_DIR) links one.
+function(tavrel_dos_program target name runtime overlay_at_dir)
+  add_executable(${target} src/app/main_dos.cpp)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .elf
+    LINK_DEPENDS "${TAVREL_DOS_LINKER_SCRIPT};${overlay_at_dir}/tavrel_overlay_at.ld")
+  # The runtime goes last and whole, so that what the core and the library
+  # headers call (memcpy, operator new, the division helpers) is found.
+  target_link_libraries(${target} PRIVATE tavrel_warnings tavrel_core
+    tavrel_int21 tavrel_dos_library_errors
+    -Wl,--whole-archive ${runtime} -Wl,--no-whole-archive)
+  target_link_options(${target} PRIVATE
+    -T ${TAVREL_DOS_LINKER_SCRIPT} -L ${overlay_at_dir}
+    -Wl,--no-warn-rwx-segments -Wl,--build-id=none)
+endfunction()
+
+set(TAVREL_DOS_LAYOUT_DIR ${CMAKE_BINARY_DIR}/layout)
+set(TAVREL_DOS_OVERLAY_AT_DIR ${CMAKE_BINARY_DIR}/overlay_at)
+file(WRITE ${TAVREL_DOS_LAYOUT_DIR}/tavrel_overlay_at.ld
+  "/* The first link's: over the image. */\n__tavrel_overlay_at = 0x100;\n__tavrel_overlay_top_at = 0x100;\n__tavrel_overlay_top_lma = 0x100;\n__tavrel_first_link = 1;\n")
+tavrel_dos_program(tavrel_dos_layout layout tavrel_dos_runtime
+  ${TAVREL_DOS_LAYOUT_DIR})
+target_link_options(tavrel_dos_layout PRIVATE -Wl,--no-check-sections)
+add_custom_command(
+  OUTPUT ${TAVREL_DOS_OVERLAY_AT_DIR}/tavrel_overlay_at.ld
+  COMMAND ${CMAKE_COMMAND} -DELF=$<TARGET_FILE:tavrel_dos_layout>
+    -DNM=${CMAKE_NM} -DOUT=${TAVREL_DOS_OVERLAY_AT_DIR}/tavrel_overlay_at.ld
+    -P ${CMAKE_SOURCE_DIR}/cmake/dos_overlay_at.cmake
+  DEPENDS tavrel_dos_layout ${CMAKE_SOURCE_DIR}/cmake/dos_overlay_at.cmake
+  VERBATIM)
+add_custom_target(tavrel_dos_overlay_at
+  DEPENDS ${TAVREL_DOS_OVERLAY_AT_DIR}/tavrel_overlay_at.ld)
+tavrel_dos_program(tavrel_dos tavrel tavrel_dos_runtime
+  ${TAVREL_DOS_OVERLAY_AT_DIR})
+add_dependencies(tavrel_dos tavrel_dos_overlay_at)
+target_link_options(tavrel_dos PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/tavrel.map)
 
 # Link-time optimisation of everything but the runtime: whole-program
 # inlining and dead-code removal across the layers. The runtime stays out,
@@ -56,7 +84,7 @@ target_link_options(tavrel_dos PRIVATE
 # library's __throw_* hooks take part: their message goes unused, so the
 # library's error texts are dropped with it.
 set_target_properties(tavrel_support tavrel_core tavrel_int21
-  tavrel_dos_library_errors tavrel_dos
+  tavrel_dos_library_errors tavrel_dos tavrel_dos_layout
   PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
 
 # TAVREL.EXE is the linked image as it lies in memory, after its MZ header;
@@ -80,18 +108,14 @@ if(TAVREL_TESTS)
   target_link_libraries(tavrel_dos_runtime_old_cpu PRIVATE tavrel_warnings)
   target_compile_definitions(tavrel_dos_runtime_old_cpu PRIVATE
     TAVREL_FORCE_OLD_CPU)
-  add_executable(tavrel_dos_old_cpu src/app/main_dos.cpp)
-  set_target_properties(tavrel_dos_old_cpu PROPERTIES OUTPUT_NAME oldcpu
-    SUFFIX .elf LINK_DEPENDS ${TAVREL_DOS_LINKER_SCRIPT})
-  target_link_libraries(tavrel_dos_old_cpu PRIVATE tavrel_warnings tavrel_core
-    tavrel_int21 tavrel_dos_library_errors
-    -Wl,--whole-archive tavrel_dos_runtime_old_cpu -Wl,--no-whole-archive)
-  target_link_options(tavrel_dos_old_cpu PRIVATE
-    -T ${TAVREL_DOS_LINKER_SCRIPT} -Wl,--no-warn-rwx-segments
-    -Wl,--build-id=none)
+  # Linked as the first link is: only the image (-R .overlay) goes in the
+  # file, as the old processor's way never reaches the overlay.
+  tavrel_dos_program(tavrel_dos_old_cpu oldcpu tavrel_dos_runtime_old_cpu
+    ${TAVREL_DOS_LAYOUT_DIR})
+  target_link_options(tavrel_dos_old_cpu PRIVATE -Wl,--no-check-sections)
   add_custom_command(TARGET tavrel_dos_old_cpu POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:tavrel_dos_old_cpu>
-      ${CMAKE_BINARY_DIR}/OLDCPU.EXE
+    COMMAND ${CMAKE_OBJCOPY} -O binary -R .overlay -R .overlay_top
+      $<TARGET_FILE:tavrel_dos_old_cpu> ${CMAKE_BINARY_DIR}/OLDCPU.EXE
     BYPRODUCTS ${CMAKE_BINARY_DIR}/OLDCPU.EXE
     VERBATIM)
 endif()

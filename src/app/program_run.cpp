@@ -120,12 +120,20 @@ std::uint8_t RunTavrel(const KernelRoles& kernel, LogTroubleReporter& reporter,
   // The word list is as long as the system lets it be: DOS keeps 40 words,
   // a host every word, so no switch is ever dropped there.
   state.MaxArgs = kernel.limits.word_list;
-  SplitCommandLine(state.CommandTail, state.ArgumentList, state.MaxArgs,
-                   state.ArgCount);
-  ApplyLogLocation(run);
+  // Only a word that holds a "/" can be a switch: the words of a tail
+  // without one are only counted (whether there are any decides the usage
+  // text), and no switch is looked for.
+  const bool may_hold_switches = MayHoldSwitches(state.CommandTail);
+  if (may_hold_switches) {
+    SplitCommandLine(state.CommandTail, state.ArgumentList, state.MaxArgs,
+                     state.ArgCount);
+    ApplyLogLocation(run);
+  } else {
+    state.ArgCount = CountWords(state.CommandTail, state.MaxArgs);
+  }
   if (state.ArgCount == 0) ShowUsage(output);
   WriteLogHeader(run, state.LogFileName);
-  DispatchSwitches(run);
+  if (may_hold_switches) DispatchSwitches(run);
   if (state.ExitLevel != 0) {
     output.ReportLine({"ERRORLEVEL set on exit is: ", state.ExitLevel});
   }

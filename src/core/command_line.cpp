@@ -48,6 +48,20 @@ void SplitCommandLine(std::string_view command_tail,
   }
 }
 
+bool MayHoldSwitches(std::string_view command_tail) {
+  return command_tail.find('/') != std::string_view::npos;
+}
+
+int CountWords(std::string_view command_tail, std::size_t max_args) {
+  std::size_t count = 0;
+  bool in_word = false;
+  for (const char c : command_tail) {
+    if (!in_word && !IsBlank(c) && count < max_args) ++count;
+    in_word = !IsBlank(c);
+  }
+  return static_cast<int>(count);
+}
+
 namespace {
 
 // The key of a switch word: its first two characters.

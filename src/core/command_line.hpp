@@ -19,6 +19,12 @@ void SplitCommandLine(std::string_view command_tail,
                       ArgumentList& argument_list, std::size_t max_args,
                       int& arg_count);
 
+// Whether any word of the tail can be a switch: one holds a "/".
+bool MayHoldSwitches(std::string_view command_tail);
+
+// The number of words SplitCommandLine would find, at most `max_args`.
+int CountWords(std::string_view command_tail, std::size_t max_args);
+
 // The reading of switch words, in one place: which word is a switch
 // (SwitchKey), which switch it is (KeyIs), and what it carries after its
 // key (SwitchText, ListingSpecText, SwitchCommandText).

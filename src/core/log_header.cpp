@@ -3,10 +3,20 @@
 #include "support/format_number.hpp"
 
 namespace tavrel {
+namespace {
 
-std::string FormatDateTime(const DateTime& moment) {
-  // MM-DD-YYYY HH:MM:SS, formed in place and copied once.
-  char text[] = "00-00-0000 00:00:00";
+constexpr std::string_view kSeparator =
+    "==============================================================="
+    "================";
+static_assert(kSeparator.size() == 79);
+
+}  // namespace
+
+DateTimeText FormatDateTime(const DateTime& moment) {
+  // MM-DD-YYYY HH:MM:SS, formed in place.
+  DateTimeText formed = {{'0', '0', '-', '0', '0', '-', '0', '0', '0', '0', ' ',
+                          '0', '0', ':', '0', '0', ':', '0', '0'}};
+  char* text = formed.text;
   const unsigned parts[] = {moment.month,       moment.day,  moment.year / 100u,
                             moment.year % 100u, moment.hour, moment.minute,
                             moment.second};
@@ -15,14 +25,14 @@ std::string FormatDateTime(const DateTime& moment) {
     text[at[i]] = static_cast<char>('0' + parts[i] / 10 % 10);
     text[at[i] + 1] = static_cast<char>('0' + parts[i] % 10);
   }
-  return std::string(text, sizeof(text) - 1);
+  return formed;
 }
 
 void WriteLogHeader(RunContext& run, std::string_view log_file_name) {
   run.output.OpenLog(log_file_name);
-  run.output.ReportLine({std::string(79, '=')});
-  run.output.ShowLine({FormatDateTime(run.kernel.clock.ReadClock())});
-  run.output.LogLine({FormatDateTime(run.kernel.clock.ReadClock())});
+  run.output.ReportLine({kSeparator});
+  run.output.ShowLine({FormatDateTime(run.kernel.clock.ReadClock()).view()});
+  run.output.LogLine({FormatDateTime(run.kernel.clock.ReadClock()).view()});
   run.output.ReportLine({OutsideText{run.state.CommandTail}});
 }
 

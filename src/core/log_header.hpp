@@ -1,7 +1,6 @@
 // The three lines that begin every log entry.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "core/run_state.hpp"
@@ -10,7 +9,11 @@
 namespace tavrel {
 
 // The date and time line: "MM-DD-YYYY HH:MM:SS", zero-padded, 24-hour clock.
-std::string FormatDateTime(const DateTime& moment);
+struct DateTimeText {
+  char text[19];
+  std::string_view view() const { return {text, sizeof(text)}; }
+};
+DateTimeText FormatDateTime(const DateTime& moment);
 
 // Opens the log and writes the separator line, the date and time line and
 // the command tail line. The screen copy and the log copy of the date and

@@ -1,41 +1,66 @@
 #include "core/output.hpp"
 
+#include <algorithm>
+
 #include "support/format_number.hpp"
 #include "support/line_text.hpp"
 
 namespace tavrel {
 
-void OutputItem::AppendTo(std::string& line) const {
+void OutputItem::AppendTo(ShortText& line) const {
   if (is_number_) {
-    line += FormatNumber(number_);
-  } else if (is_outside_) {
-    AppendLineText(text_, line);
-  } else {
-    line += text_;
+    // A sign place, the digits, one blank.
+    char text[kLongestDecimal + 2];
+    char* end = text;
+    if (number_ >= 0) *end++ = ' ';
+    end = WriteDecimal(number_, end);
+    *end++ = ' ';
+    line.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
+    return;
   }
+  char* at = line.Extend(text_.size());
+  std::copy(text_.begin(), text_.end(), at);
+  if (is_outside_) ShowControlCharacters(at, text_.size(), /*tab_kept=*/true);
+}
+
+void FormInto(Items items, bool line_end, ShortText& line) {
+  for (const OutputItem& item : items) item.AppendTo(line);
+  if (line_end) line.Append("\r\n");
 }
 
 std::string FormLineStart(Items items) {
-  std::string line;
-  for (const OutputItem& item : items) item.AppendTo(line);
-  return line;
+  ShortText line;
+  FormInto(items, false, line);
+  return std::string(line.view());
 }
 
-std::string FormLine(Items items) { return FormLineStart(items) + "\r\n"; }
+std::string FormLine(Items items) {
+  ShortText line;
+  FormInto(items, true, line);
+  return std::string(line.view());
+}
 
 void Output::ShowLine(Items items) {
+  ShortText line;
+  FormInto(items, true, line);
   // A screen that cannot be written to (closed, a pipe nobody reads) is
   // skipped; the line still goes to the log where the caller asks for it.
-  files_.Write(kStandardOutput, FormLine(items));
+  files_.Write(kStandardOutput, line.view());
   EndRunIfStopped();
 }
 
 void Output::LogLine(Items items) {
-  log_.Append(FormLine(items));
+  ShortText line;
+  FormInto(items, true, line);
+  log_.Append(line.view());
   EndRunIfStopped();
 }
 
-void Output::ReportLine(Items items) { Report(FormLine(items)); }
+void Output::ReportLine(Items items) {
+  ShortText line;
+  FormInto(items, true, line);
+  Report(line.view());
+}
 
 void Output::Report(std::string_view line) {
   files_.Write(kStandardOutput, line);
@@ -46,12 +71,13 @@ void Output::Report(std::string_view line) {
 bool Output::StartLinesInPlace(Items first) {
   LineBlock& lines = log_.pending();
   const std::uint32_t start = lines.size();
-  const std::string line = FormLine(first);
-  if (lines.Append(line)) {
+  ShortText line;
+  FormInto(first, true, line);
+  if (lines.Append(line.view())) {
     unshown_ = start;
     return true;
   }
-  Report(line);
+  Report(line.view());
   return false;
 }
 

@@ -20,6 +20,7 @@
 #include "core/log_channel.hpp"
 #include "kernel/files.hpp"
 #include "kernel/process.hpp"
+#include "support/short_text.hpp"
 
 namespace tavrel {
 
@@ -44,7 +45,7 @@ class OutputItem {
   OutputItem(Integer number)  // NOLINT: implicit
       : is_number_(true), number_(static_cast<std::int64_t>(number)) {}
 
-  void AppendTo(std::string& line) const;
+  void AppendTo(ShortText& line) const;
 
  private:
   std::string_view text_;
@@ -133,6 +134,9 @@ std::string FormLine(Items items);
 // The items one after another, without a line end: the start of a line
 // that someone else ends.
 std::string FormLineStart(Items items);
+// The items one after another, then CR LF when `line_end`, after what
+// `line` holds.
+void FormInto(Items items, bool line_end, ShortText& line);
 
 // The process's exit status for an exit level: its low 8 bits.
 std::uint8_t EndRun(std::int16_t level);

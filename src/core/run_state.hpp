@@ -51,7 +51,8 @@ struct RunState {
   std::size_t MaxArgs = KernelLimits::kNoLimit;
   tavrel::LogLocation LogLocation;
   std::int16_t ExitLevel = 0;
-  std::string CommandTail;
+  // A view of the tail the run was given, which outlives the run.
+  std::string_view CommandTail;
   // The release's version, from the latest entry of debian/changelog
   // (the build defines it).
   static constexpr std::string_view Version = TAVREL_VERSION;

@@ -6,7 +6,11 @@
 
 namespace tavrel {
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Inline also where the build optimises for size: it is asked of every
+// byte of a tail.
+[[gnu::always_inline]] constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // `text` without the blanks in front of it.
 constexpr std::string_view TrimLeadingBlanks(std::string_view text) {

@@ -1,6 +1,7 @@
 // The text form of numbers in lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,11 @@ std::string FormatNumber(std::int64_t value);
 // Appends the decimal digits of `value` (with "-" in front when negative),
 // nothing else.
 void AppendDecimal(std::string& out, std::int64_t value);
+
+// The longest text WriteDecimal writes.
+inline constexpr std::size_t kLongestDecimal = 20;
+// Writes what AppendDecimal appends to `out`; gives where it ends.
+char* WriteDecimal(std::int64_t value, char* out);
 
 // Appends the last two decimal digits of `value`, tens first: 7 gives "07".
 void AppendTwoDigits(std::string& out, unsigned value);

@@ -7,10 +7,15 @@
 // such a text is shown as "?".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tavrel {
+
+// Shows each control character (codes 0 to 31 and 127) of the `size` bytes
+// at `text` as "?", in place; the tab too unless `tab_kept`.
+void ShowControlCharacters(char* text, std::size_t size, bool tab_kept);
 
 // Appends `text` to `line` with every control character (codes 0 to 31 and
 // 127) but the tab shown as "?".

@@ -715,6 +715,17 @@ for log in NEW OLD PRN; do
   expect_missing TAVREL.LOG
 done
 
+# The screen on a device that fails (a serial port the machine lacks): a
+# critical error outside the guarded services gets TAVREL's answer too, so
+# the run asks nothing (the system's question would hold the machine till
+# its time limit), skips the lines the device refuses and logs its entry.
+begin_case screen_on_a_port_that_is_not_there
+own_boot 60
+run_batch '>COM2 C:\TAVREL.EXE to the port'
+run_dos 'after it'
+expect_rc 0
+with_lines expect_file TAVREL.LOG < <(entry 'to the port'; entry 'after it')
+
 # A child run through the shell: the way to run a batch file.
 begin_case batch_file_through_the_shell
 own_boot 60

@@ -93,9 +93,9 @@ DosError Int21Kernel::CheckProgramFile(const DosPath& name) {
   return refusal;
 }
 
-DosResult<std::int64_t> Int21Kernel::Exec(std::string_view program_name,
-                                          std::string_view argument_text,
-                                          std::string_view end_line_start) {
+DosResult<std::int64_t> Int21Kernel::RunChild(std::string_view program_name,
+                                              std::string_view argument_text,
+                                              std::string_view end_line_start) {
   const DosPath name(program_name);
   if (!name.fits()) return {DosError::kPathNotFound, 0};
   if (argument_text.size() > kLongestArgumentText) {

@@ -79,11 +79,7 @@ DosPath::DosPath(std::string_view path) {
   fits_ = true;
 }
 
-Int21Kernel::Int21Kernel()
-    : memory_budget_(std::size_t{LargestFreeParagraphs()} * 16),
-      last_ticks_(ReadTicks()) {
-  InstallBreakHandler();
-}
+Int21Kernel::Int21Kernel() : last_ticks_(ReadTicks()) {}
 
 Int21Kernel::~Int21Kernel() { RestoreMachine(); }
 
@@ -94,9 +90,11 @@ DosResult<Handle> Int21Kernel::Opened(const Registers& out, OpenMode mode,
   if (mode.append) {
     if (AppendFile* free = AppendFileOf(-1)) {
       // Opened again read-write or write-only, sharing allowed.
-      *free = {handle,
-               mode.write_only ? std::uint16_t{0x3D41} : std::uint16_t{0x3D42},
-               QualifiedName(path, handle)};
+      *free = {};
+      free->handle = handle;
+      free->open_function =
+          mode.write_only ? std::uint16_t{0x3D41} : std::uint16_t{0x3D42};
+      free->path = path;
     }
   }
   return {DosError::kNone, handle};
@@ -129,13 +127,21 @@ Int21Kernel::AppendFile* Int21Kernel::AppendFileOf(Handle handle) {
 }
 
 DosError Int21Kernel::SeekToEndForAppend(Handle handle) {
-  if (AppendFileOf(handle) == nullptr) return DosError::kNone;
+  const AppendFile* file = AppendFileOf(handle);
+  if (file == nullptr || file->at_end) return DosError::kNone;
   return Seek(handle, 0, SeekOrigin::kEnd).error;
 }
 
 void Int21Kernel::CloseAppendFiles() {
-  for (const AppendFile& file : append_files_) {
+  for (AppendFile& file : append_files_) {
     if (file.handle < 0) continue;
+    // The name it is opened again by, asked while the file is open.
+    if (!file.qualified) {
+      file.path = QualifiedName(file.path, file.handle);
+      file.qualified = true;
+    }
+    file.at_end = false;
+    file.end_known = false;
     Registers in;
     in.ax = 0x3E00;
     in.bx = static_cast<std::uint16_t>(file.handle);
@@ -191,6 +197,7 @@ DosResult<std::size_t> Int21Kernel::Write(Handle handle,
                                           std::string_view bytes) {
   const DosError at_end = SeekToEndForAppend(handle);
   if (at_end != DosError::kNone) return {at_end, 0};
+  NoteWritten(handle);
   std::size_t written = 0;
   // One call takes less than 64 KiB; a short count means the disk is full.
   while (written < bytes.size()) {
@@ -210,6 +217,16 @@ DosResult<std::size_t> Int21Kernel::Write(Handle handle,
     if (out.ax < chunk) break;
   }
   return {DosError::kNone, written};
+}
+
+void Int21Kernel::NoteWritten(Handle handle) {
+  // Written where the file ended (an appending handle seeks there first):
+  // it ends where the write left the position.
+  if (AppendFile* file = AppendFileOf(handle)) {
+    file->at_end = true;
+    file->end_known = true;
+    file->to_end = 0;
+  }
 }
 
 DosResult<Handle> Int21Kernel::Open(std::string_view path, OpenMode mode) {
@@ -253,6 +270,13 @@ DosResult<std::size_t> Int21Kernel::Read(Handle handle, char* buffer,
   in.cx = static_cast<std::uint16_t>(std::min<std::size_t>(size, 0xFF00));
   in.dx = Offset(buffer);
   const Registers out = Int21(in);
+  if (AppendFile* file = AppendFileOf(handle)) {
+    // A read that stays within the end last sought from comes nearer to
+    // it; any other leaves the position's place unknown.
+    file->end_known = file->end_known && !out.carry && out.ax <= file->to_end;
+    file->to_end -= file->end_known ? out.ax : 0;
+    file->at_end = file->end_known && file->to_end == 0;
+  }
   if (out.carry) return {ErrorOf(out), 0};
   return {DosError::kNone, out.ax};
 }
@@ -270,6 +294,11 @@ DosResult<std::uint64_t> Int21Kernel::Seek(Handle handle, std::int64_t offset,
   in.cx = static_cast<std::uint16_t>(distance >> 16);
   in.dx = static_cast<std::uint16_t>(distance);
   const Registers out = Int21(in);
+  if (AppendFile* file = AppendFileOf(handle)) {
+    file->end_known = !out.carry && origin == SeekOrigin::kEnd && offset <= 0;
+    file->to_end = static_cast<std::uint32_t>(-offset);
+    file->at_end = file->end_known && offset == 0;
+  }
   if (out.carry) return {ErrorOf(out), 0};
   return {DosError::kNone, std::uint64_t{out.dx} << 16 | out.ax};
 }
@@ -284,7 +313,9 @@ DosError Int21Kernel::Truncate(Handle handle, std::uint64_t size) {
   in.bx = static_cast<std::uint16_t>(handle);
   in.cx = 0;
   const Registers out = Int21(in);
-  return out.carry ? ErrorOf(out) : DosError::kNone;
+  if (out.carry) return ErrorOf(out);
+  NoteWritten(handle);
+  return DosError::kNone;
 }
 
 DosError Int21Kernel::LockRange(Handle handle, std::uint64_t offset,
@@ -301,10 +332,12 @@ DosError Int21Kernel::LockRange(Handle handle, std::uint64_t offset,
 // drive. A network redirector's drive (IOCTL 4409h: DX bit 12) or a
 // network name ("\\server\...") is remote; so is any drive DOS cannot
 // answer for.
-bool Int21Kernel::AppendsAreAtomic(Handle handle) {
+bool Int21Kernel::AppendsAreAtomicHere(Handle handle) {
   const AppendFile* file = AppendFileOf(handle);
   if (file == nullptr || handle < 0) return false;
-  const char* path = file->path.text();
+  const DosPath qualified =
+      file->qualified ? file->path : QualifiedName(file->path, handle);
+  const char* path = qualified.text();
   if (path[0] == '\\' && path[1] == '\\') return false;
   std::uint8_t drive = 0;  // the current drive
   if (StartsWithDrive(path)) {
@@ -374,9 +407,7 @@ std::uint32_t Int21Kernel::MonotonicMilliseconds() {
   // The BIOS starts again from 0 at midnight.
   if (ticks < last_ticks_) ++wrapped_days_;
   last_ticks_ = ticks;
-  const std::uint64_t all_ticks =
-      std::uint64_t{wrapped_days_} * kTicksPerDay + ticks;
-  return static_cast<std::uint32_t>(all_ticks * 65536000 / 1193180);
+  return dos::MillisecondsFromTicks(wrapped_days_ * kTicksPerDay + ticks);
 }
 
 void Int21Kernel::Pause(std::uint32_t milliseconds) {
@@ -392,18 +423,19 @@ void Int21Kernel::Pause(std::uint32_t milliseconds) {
   }
 }
 
-std::uint8_t Int21Kernel::CurrentDriveIndex() {
+std::uint8_t Int21Kernel::CurrentDriveIndexHere() {
   return static_cast<std::uint8_t>(CurrentDriveNumber() - 1);
 }
 
-void Int21Kernel::SelectDrive(std::uint8_t drive) {
+void Int21Kernel::SelectDriveHere(std::uint8_t drive) {
   Registers in;
   in.ax = 0x0E00;
   in.dx = drive;
   Int21(in);
 }
 
-DosResult<std::string> Int21Kernel::GetCurrentDirectory(std::uint8_t drive) {
+DosResult<std::string> Int21Kernel::GetCurrentDirectoryHere(
+    std::uint8_t drive) {
   ClaimDrive(drive);
   char directory[64] = {};
   Registers in;
@@ -416,7 +448,7 @@ DosResult<std::string> Int21Kernel::GetCurrentDirectory(std::uint8_t drive) {
   return {DosError::kNone, std::string(directory)};
 }
 
-DiskFreeSpace Int21Kernel::GetDiskFreeSpace(std::uint8_t drive) {
+DiskFreeSpace Int21Kernel::GetDiskFreeSpaceHere(std::uint8_t drive) {
   ClaimDrive(drive);
   Registers in;
   in.ax = 0x3600;
@@ -432,7 +464,9 @@ DiskFreeSpace Int21Kernel::GetDiskFreeSpace(std::uint8_t drive) {
 
 namespace {
 
-bool own_answer_noted = false;
+// Set from the critical-error entry, in the middle of a DOS call: the
+// compiler must read it afresh after each.
+volatile bool own_answer_noted = false;
 
 CriticalErrorAnswer NoteOwnCriticalError(void*) {
   own_answer_noted = true;
@@ -453,27 +487,21 @@ bool Int21Kernel::EndOwnAnswer(CriticalErrorVector saved) {
   return own_answer_noted;
 }
 
+// The run's critical-error entry is in force from the start to the end
+// (start.S): with no handler installed it gives DOS the same answer, and
+// notes nothing.
 CriticalErrorVector Int21Kernel::GetCriticalErrorVector() {
-  return handler_installed_ ? installed_vector : CriticalErrorVector{};
+  return installed_vector;
 }
 
 void Int21Kernel::SetCriticalErrorVector(CriticalErrorVector vector) {
   installed_vector = vector;
-  if (vector.handler != nullptr && !handler_installed_) {
-    // Keep the system's handler and put our entry in its place.
-    caller_critical_vector_ = dos::GetInterruptVector(kCriticalErrorVector);
-    dos::SetInterruptVector(kCriticalErrorVector, OwnEntry(&TavrelInt24Entry));
-    handler_installed_ = true;
-  } else if (vector.handler == nullptr && handler_installed_) {
-    dos::SetInterruptVector(kCriticalErrorVector, caller_critical_vector_);
-    handler_installed_ = false;
-  }
 }
 
 KernelLimits Int21Kernel::Limits() const {
-  // DOS's buffer sizes are the defaults; only the memory is this machine's.
+  // DOS's buffer sizes are the defaults. The memory budget is the kernel's
+  // own (MemoryBudget): it is measured when a block is first asked for.
   KernelLimits limits;
-  limits.memory_budget = memory_budget_;
   limits.log_reopened_after_child = true;
   return limits;
 }

@@ -42,7 +42,7 @@ class Int21Kernel final : public AllRoles {
 
   // Every role of this kernel (no host paths), with DOS's limits.
   KernelRoles Roles() { return RolesWith(Limits()); }
-  // DOS's buffer sizes; the memory budget this machine's.
+  // DOS's buffer sizes. The memory blocks' budget is the kernel's own.
   KernelLimits Limits() const;
 
   DosResult<std::size_t> Write(Handle handle, std::string_view bytes) override;
@@ -84,21 +84,28 @@ class Int21Kernel final : public AllRoles {
   void SelectDrive(std::uint8_t drive) override;
   DosResult<std::string> GetCurrentDirectory(std::uint8_t drive) override;
   DiskFreeSpace GetDiskFreeSpace(std::uint8_t drive) override;
+  // The searches and child programs lie in the overlay (int21_overlay.cpp
+  // loads it first when it is not loaded yet).
   DosError FindFirst(std::string_view spec, std::uint8_t attributes,
-                     SearchRecord& record) override;  // int21_search.cpp
-  DosError FindNext(SearchRecord& record) override;   // int21_search.cpp
+                     SearchRecord& record) override;
+  DosError FindNext(SearchRecord& record) override;
   CriticalErrorVector GetCriticalErrorVector() override;
   void SetCriticalErrorVector(CriticalErrorVector vector) override;
   // The end line goes to the resident part, which writes it itself when
   // the image cannot come back (int21_swap.cpp).
-  DosResult<std::int64_t> Exec(
-      std::string_view program_name, std::string_view argument_text,
-      std::string_view end_line_start) override;  // int21_exec.cpp
+  DosResult<std::int64_t> Exec(std::string_view program_name,
+                               std::string_view argument_text,
+                               std::string_view end_line_start) override;
   [[noreturn]] void EndProcess(std::uint8_t status) override;
 
   // The command tail DOS gave the program: the PSP's count byte at 80h and
   // the text from 81h, at most 126 bytes and never past a carriage return.
   static std::string_view ProcessCommandTail();
+
+  // Reads the overlay, the code that only switches run, from the program's
+  // file into place (int21_overlay.cpp); true when it is there. The main
+  // calls it before the run when the command tail may hold a switch.
+  bool LoadOverlay();
 
   // Makes the drive (1 for A; 0 the current drive) the owner of its
   // physical drive when other letters share it (IOCTL 440Eh/440Fh), noting
@@ -110,9 +117,10 @@ class Int21Kernel final : public AllRoles {
   // True once Ctrl-C or Ctrl-Break was pressed while TAVREL's own handler
   // was in force (int21_machine.cpp).
   bool BreakRequested() override;
-  // Gives the machine back as the run found it: every drive's owner, the
-  // caller's Ctrl-C and critical-error vectors. Every end of a run calls
-  // it (the destructor, EndProcess); calling it again does nothing more.
+  // Gives the machine back as the run found it: every drive's owner (DOS
+  // puts the caller's Ctrl-C and critical-error vectors back from the PSP
+  // as the process ends). Every end of a run calls it (the destructor,
+  // EndProcess); calling it again does nothing more.
   void RestoreMachine();
 
  private:
@@ -124,10 +132,6 @@ class Int21Kernel final : public AllRoles {
   };
   // The drive number a path names (1 for A), 0 without a letter.
   static std::uint8_t DriveOf(std::string_view path);
-  // Where one of the program's own interrupt entries lies.
-  static dos::FarPointer OwnEntry(void (*entry)());
-  // Puts TAVREL's Ctrl-C handler in force, keeping the caller's.
-  void InstallBreakHandler();
   // Gives back every drive claim but that of the letter `keep` (0: all).
   void GiveDrivesBack(std::uint8_t keep);
   // Around a child program: the caller's drive owners before it (the
@@ -161,14 +165,41 @@ class Int21Kernel final : public AllRoles {
   // True when `name` opens as a device (its handle's information word).
   bool NamesDevice(std::string_view name);
 
+  // What the overlay's calls above do (int21_search.cpp, int21_exec.cpp,
+  // int21_kernel.cpp): never inlined into the calls, which stay out of the
+  // overlay.
+  [[gnu::noinline]] DosError FindFirstEntry(std::string_view spec,
+                                            std::uint8_t attributes,
+                                            SearchRecord& record);
+  [[gnu::noinline]] DosError FindNextEntry(SearchRecord& record);
+  [[gnu::noinline]] DosResult<std::int64_t> RunChild(
+      std::string_view program_name, std::string_view argument_text,
+      std::string_view end_line_start);
+  [[gnu::noinline]] std::uint8_t CurrentDriveIndexHere();
+  [[gnu::noinline]] void SelectDriveHere(std::uint8_t drive);
+  [[gnu::noinline]] DosResult<std::string> GetCurrentDirectoryHere(
+      std::uint8_t drive);
+  [[gnu::noinline]] DiskFreeSpace GetDiskFreeSpaceHere(std::uint8_t drive);
+
   // The largest block DOS could give now, in paragraphs.
   static std::uint32_t LargestFreeParagraphs();
-  // A file opened for appending: its handle, and how to open it again:
-  // by its fully qualified name (function 60h), which no change of the
-  // current drive or directory by a child can turn into another file.
+  // The most bytes the memory blocks may hold at once: what DOS could give
+  // when the run first asked for a block (int21_memory.cpp).
+  std::size_t MemoryBudget();
+  // A file opened for appending: its handle, how to open it again (by its
+  // fully qualified name, function 60h, which no change of the current
+  // drive or directory by a child can turn into another file; asked for
+  // only when a child is to run), and whether the handle's position is
+  // where the file ended at the last call on it (so that a write need not
+  // seek there first).
   struct AppendFile {
     Handle handle = -1;  // -1: a free entry
     std::uint16_t open_function = 0;
+    bool qualified = false;  // `path` is the fully qualified name
+    bool at_end = false;
+    // After a seek from the end: the bytes from the position to that end.
+    std::uint32_t to_end = 0;
+    bool end_known = false;
     DosPath path;
   };
   // The name DOS resolves `path` to (function 60h: drive, directory,
@@ -180,8 +211,14 @@ class Int21Kernel final : public AllRoles {
   DosResult<Handle> Opened(const dos::Registers& out, OpenMode mode,
                            const DosPath& path);
   AppendFile* AppendFileOf(Handle handle);
-  // For a handle opened for appending, moves to the end of the file.
+  // For a handle opened for appending, moves to the end of the file,
+  // unless the last call on it left it there.
   DosError SeekToEndForAppend(Handle handle);
+  // A handle opened for appending was just written: at its end.
+  void NoteWritten(Handle handle);
+  // What AppendsAreAtomic answers (the overlay: asked only when another
+  // run held the lock past the bound).
+  [[gnu::noinline]] bool AppendsAreAtomicHere(Handle handle);
   // Around a child program (int21_exec.cpp): without SHARE every open of a
   // file keeps its own idea of where the file ends, so a log the child
   // appends to would be written over afterwards. The files opened for
@@ -190,9 +227,30 @@ class Int21Kernel final : public AllRoles {
   void CloseAppendFiles();
   void ReopenAppendFiles();
 
+  // The block of the program's own segment, past the near heap, that a
+  // first block of up to 4 KiB gets (int21_memory.cpp); it can be had only
+  // while the segment is whole.
+  static MemoryBlock NearBlock();
+  enum class NearBlockState : std::uint8_t { kFree, kInUse, kCut };
+  NearBlockState near_block_ = NearBlockState::kFree;
+  // The overlay: not read yet; in place; its top part taken by a child
+  // (the segment was cut for one).
+  enum class OverlayState : std::uint8_t { kOnDisk, kLoaded, kTopGone };
+  OverlayState overlay_ = OverlayState::kOnDisk;
+  // Blocks from DOS (int21_memory.cpp): a new one (`block` kNoBlock), or
+  // `block` resized; the code lies in the overlay, which FarBlock loads
+  // first.
+  MemoryBlock FarBlock(MemoryBlock block, std::uint32_t size);
+  [[gnu::noinline]] MemoryBlock ResizeFarBlock(MemoryBlock block,
+                                               std::uint32_t size);
+  // A copy of a block in a new one of `size` bytes; the old one given up.
+  MemoryBlock MoveBlock(MemoryBlock block, std::uint32_t old_size,
+                        std::uint32_t size);
+
   // Paragraphs of memory blocks held now, and the most they may come to.
   std::uint32_t blocks_held_ = 0;
   std::size_t memory_budget_ = 0;
+  bool memory_budget_known_ = false;
   // The tick count last read and the days it has wrapped since, for a
   // count of milliseconds that goes on past midnight.
   std::uint32_t last_ticks_ = 0;
@@ -200,9 +258,6 @@ class Int21Kernel final : public AllRoles {
   // Every write to a handle opened for appending seeks to the end first,
   // as DOS has no append mode. A run opens one log.
   std::array<AppendFile, 2> append_files_;
-  bool handler_installed_ = false;
-  dos::FarPointer caller_critical_vector_;
-  dos::FarPointer caller_break_vector_;
   std::array<DriveClaim, 4> drive_claims_{};
 };
 

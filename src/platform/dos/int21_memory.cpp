@@ -6,6 +6,12 @@
 // in bytes; the data begins one paragraph on. A byte offset in the block
 // becomes a segment and an offset below 16, so any offset up to the block's
 // size is reached without wrapping.
+//
+// The first block of up to 4 KiB (the log's pending lines of a run, which
+// seldom hold more) comes from the top of the program's own segment, past
+// the near heap (tavrel.ld), so that a plain run asks DOS for no memory;
+// it is given up as soon as a block grows past it, and while the segment
+// is cut to less than 64 KiB.
 #include "platform/dos/int21_kernel.hpp"
 #include "platform/dos/runtime/int21.hpp"
 
@@ -17,6 +23,11 @@ using dos::Registers;
 constexpr std::uint32_t kParagraph = 16;
 // Less than 64 KiB, from an offset below 16.
 constexpr std::uint32_t kLongestCopy = 0x8000;
+
+extern "C" char __tavrel_near_block[];
+
+// The near block's data: 4 KiB up to the segment's end.
+constexpr std::uint32_t kNearBlockBytes = 0x1000;
 
 struct FarAddress {
   std::uint16_t segment;
@@ -58,6 +69,15 @@ void ForEachPiece(std::uint32_t offset, std::uint32_t size, CopyPiece copy) {
 
 }  // namespace
 
+std::size_t Int21Kernel::MemoryBudget() {
+  // What DOS could give when the run first asks: no plain run asks.
+  if (!memory_budget_known_) {
+    memory_budget_ = std::size_t{LargestFreeParagraphs()} * kParagraph;
+    memory_budget_known_ = true;
+  }
+  return memory_budget_;
+}
+
 std::uint32_t Int21Kernel::LargestFreeParagraphs() {
   Registers in;
   in.ax = 0x4800;
@@ -71,31 +91,52 @@ std::uint32_t Int21Kernel::LargestFreeParagraphs() {
   return out.bx;
 }
 
+MemoryBlock Int21Kernel::NearBlock() {
+  return dos::ProgramSegment() +
+         dos::Offset(static_cast<const void*>(__tavrel_near_block)) /
+             kParagraph;
+}
+
 MemoryBlock Int21Kernel::AllocateBlock(std::uint32_t size) {
-  const std::uint32_t paragraphs = ParagraphsFor(size);
-  if (paragraphs == 0 || paragraphs > 0xFFFF ||
-      (blocks_held_ + paragraphs) * kParagraph > Limits().memory_budget) {
-    return kNoBlock;
+  if (size <= kNearBlockBytes && near_block_ == NearBlockState::kFree) {
+    near_block_ = NearBlockState::kInUse;
+    SetSize(NearBlock(), size);
+    return NearBlock();
   }
-  Registers in;
-  in.ax = 0x4800;
-  in.bx = static_cast<std::uint16_t>(paragraphs);
-  const Registers out = dos::Int21(in);
-  if (out.carry) return kNoBlock;
-  blocks_held_ += paragraphs;
-  SetSize(out.ax, size);
-  return out.ax;
+  return FarBlock(kNoBlock, size);
 }
 
 MemoryBlock Int21Kernel::ResizeBlock(MemoryBlock block, std::uint32_t size) {
   if (block == kNoBlock) return AllocateBlock(size);
-  const std::uint32_t old_size = SizeOf(block);
-  const std::uint32_t old_paragraphs = ParagraphsFor(old_size);
+  if (block == NearBlock() && size <= kNearBlockBytes) {
+    SetSize(block, size);
+    return block;
+  }
+  return FarBlock(block, size);
+}
+
+MemoryBlock Int21Kernel::ResizeFarBlock(MemoryBlock block, std::uint32_t size) {
   const std::uint32_t paragraphs = ParagraphsFor(size);
   if (paragraphs == 0 || paragraphs > 0xFFFF) return kNoBlock;
+  if (block == kNoBlock) {
+    if ((blocks_held_ + paragraphs) * kParagraph > MemoryBudget()) {
+      return kNoBlock;
+    }
+    Registers in;
+    in.ax = 0x4800;
+    in.bx = static_cast<std::uint16_t>(paragraphs);
+    const Registers out = dos::Int21(in);
+    if (out.carry) return kNoBlock;
+    blocks_held_ += paragraphs;
+    SetSize(out.ax, size);
+    return out.ax;
+  }
+  const std::uint32_t old_size = SizeOf(block);
+  if (block == NearBlock()) return MoveBlock(block, old_size, size);
+  const std::uint32_t old_paragraphs = ParagraphsFor(old_size);
   if (paragraphs > old_paragraphs &&
       (blocks_held_ + paragraphs - old_paragraphs) * kParagraph >
-          Limits().memory_budget) {
+          MemoryBudget()) {
     return kNoBlock;
   }
   // In place when DOS can (the block is the last one, or it shrinks).
@@ -111,7 +152,12 @@ MemoryBlock Int21Kernel::ResizeBlock(MemoryBlock block, std::uint32_t size) {
   // (DOS 2 to 6 do): give that back before looking elsewhere.
   dos::Int21WithExtraSegment(0x4A00, static_cast<std::uint16_t>(old_paragraphs),
                              static_cast<std::uint16_t>(block));
-  const MemoryBlock moved = AllocateBlock(size);
+  return MoveBlock(block, old_size, size);
+}
+
+MemoryBlock Int21Kernel::MoveBlock(MemoryBlock block, std::uint32_t old_size,
+                                   std::uint32_t size) {
+  const MemoryBlock moved = ResizeFarBlock(kNoBlock, size);
   if (moved == kNoBlock) return kNoBlock;
   const std::uint32_t kept = old_size < size ? old_size : size;
   ForEachPiece(
@@ -126,6 +172,10 @@ MemoryBlock Int21Kernel::ResizeBlock(MemoryBlock block, std::uint32_t size) {
 
 void Int21Kernel::FreeBlock(MemoryBlock block) {
   if (block == kNoBlock) return;
+  if (block == NearBlock()) {
+    near_block_ = NearBlockState::kFree;
+    return;
+  }
   blocks_held_ -= ParagraphsFor(SizeOf(block));
   dos::Int21WithExtraSegment(0x4900, 0, static_cast<std::uint16_t>(block));
 }
@@ -156,6 +206,7 @@ DosResult<std::size_t> Int21Kernel::WriteFromBlock(Handle handle,
                                                    std::uint32_t size) {
   const DosError at_end = SeekToEndForAppend(handle);
   if (at_end != DosError::kNone) return {at_end, 0};
+  NoteWritten(handle);
   std::size_t written = 0;
   while (written < size) {
     const std::uint32_t piece =

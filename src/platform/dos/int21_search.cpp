@@ -57,8 +57,9 @@ DosError Find(Registers in, Int21SearchState& state, SearchRecord& record) {
 
 }  // namespace
 
-DosError Int21Kernel::FindFirst(std::string_view spec, std::uint8_t attributes,
-                                SearchRecord& record) {
+DosError Int21Kernel::FindFirstEntry(std::string_view spec,
+                                     std::uint8_t attributes,
+                                     SearchRecord& record) {
   const DosPath path(spec);
   if (!path.fits()) return DosError::kPathNotFound;
   ClaimDriveOf(spec);
@@ -72,7 +73,7 @@ DosError Int21Kernel::FindFirst(std::string_view spec, std::uint8_t attributes,
   return Find(in, dta, record);
 }
 
-DosError Int21Kernel::FindNext(SearchRecord& record) {
+DosError Int21Kernel::FindNextEntry(SearchRecord& record) {
   auto* state = static_cast<Int21SearchState*>(record.state.get());
   if (state == nullptr) return DosError::kNoMoreFiles;
   Registers in;

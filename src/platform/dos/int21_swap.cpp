@@ -2,7 +2,10 @@
 // program's one segment held.
 //
 // The segment holds, from its start: the PSP, the resident part (runtime
-// swap.S), the rest of the image, the BSS, the stack, then the near heap.
+// swap.S), the rest of the image, the overlay's first part, the BSS, the
+// stack, the near heap, the overlay's top part (int21_overlay.cpp), then
+// the kernel's near block (int21_memory.cpp): the last two are not needed
+// while the child runs, and the top part not after it.
 // Nothing past the last heap block in use is needed while the child runs.
 // With an XMS driver, everything past the resident part goes to XMS, else
 // with an expanded memory manager to EMS, and the block is cut to the
@@ -197,7 +200,12 @@ std::uint32_t Int21Kernel::StartChild(const DosPath& name, const char* tail,
   const std::uintptr_t used_end =
       dos::ProgramHeapUsedEnd() + kAfterChildReserve;
   std::uint32_t started = kNotSwapped;
-  if (used_end < kWholeSegment * 16) {
+  // The near block, past the heap, is free here (the log's pending lines
+  // went out before the child); one in use keeps the segment whole.
+  if (used_end < kWholeSegment * 16 && near_block_ == NearBlockState::kFree) {
+    near_block_ = NearBlockState::kCut;
+    // The child takes the overlay's top part too.
+    if (overlay_ == OverlayState::kLoaded) overlay_ = OverlayState::kTopGone;
     const auto paragraphs = static_cast<std::uint16_t>((used_end + 15) / 16);
     dos::SetProgramHeapEnd(std::uintptr_t{paragraphs} * 16);
     started = SwappedExec(name.text(), tail, parameter_block, paragraphs);
@@ -217,6 +225,8 @@ void Int21Kernel::GrowAfterChild() {
   std::uint32_t paragraphs = ResizeProgram(kWholeSegment, done);
   if (done) {
     paragraphs = kWholeSegment;
+    if (near_block_ == NearBlockState::kCut)
+      near_block_ = NearBlockState::kFree;
   } else {
     // A child that stayed resident holds the memory just above: the heap
     // makes do with what the block can still grow to.

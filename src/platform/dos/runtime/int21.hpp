@@ -55,6 +55,16 @@ inline std::uint32_t FarReadLong(std::uint16_t segment, std::uint16_t offset) {
   return value;
 }
 
+// The byte at a far address.
+inline std::uint8_t FarReadByte(std::uint16_t segment, std::uint16_t offset) {
+  std::uint8_t value;
+  asm volatile("mov %1, %%fs\n\tmovb %%fs:(%2), %0"
+               : "=q"(value)
+               : "r"(segment), "b"(offset)
+               : "memory");
+  return value;
+}
+
 // Copies `count` bytes (less than 64 KiB) from one far address to another.
 inline void FarCopy(std::uint16_t to_segment, std::uint16_t to_offset,
                     std::uint16_t from_segment, std::uint16_t from_offset,
@@ -117,31 +127,16 @@ struct FarPointer {
   std::uint16_t segment = 0;
 };
 
-// The handler of interrupt `number` (function 35h).
-inline FarPointer GetInterruptVector(std::uint8_t number) {
-  FarPointer vector;
-  asm volatile(
-      "pushw %%es\n\t"
-      "int $0x21\n\t"
-      "mov %%es, %1\n\t"
-      "popw %%es"
-      : "=b"(vector.offset), "=r"(vector.segment)
-      : "a"(std::uint16_t{0x3500} | number)
-      : "memory");
-  return vector;
-}
-
-// Makes `vector` the handler of interrupt `number` (function 25h).
-inline void SetInterruptVector(std::uint8_t number, FarPointer vector) {
-  asm volatile(
-      "pushw %%ds\n\t"
-      "mov %1, %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      :
-      : "a"(std::uint16_t{0x2500} | number), "r"(vector.segment),
-        "d"(vector.offset)
-      : "memory");
+// Makes `vector` the handler of interrupt `number` by one 32-bit store into
+// the vector table, which no interrupt sees half done: no DOS call.
+inline void SetVectorDirectly(std::uint8_t number, FarPointer vector) {
+  const std::uint32_t value =
+      std::uint32_t{vector.segment} << 16 | vector.offset;
+  asm volatile("mov %1, %%fs\n\tmovl %0, %%fs:(%2)"
+               :
+               : "r"(value), "r"(std::uint16_t{0}),
+                 "b"(static_cast<std::uint16_t>(number * 4u))
+               : "memory");
 }
 
 // Ends the process with the exit code (function 4Ch). DOS closes the files

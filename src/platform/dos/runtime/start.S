@@ -7,34 +7,12 @@
         .section .text.start, "ax"
         .globl _start
 _start:
-        // In 8086 code alone until the processor is known. DS and ES are
-        // the PSP's segment, which the program is linked to begin at; CS
-        // is the load segment, 10h paragraphs past it. The file leaves out
-        // the resident part's data (zero at start), so all from here on
-        // lies __tavrel_move_distance lower than linked: moved up first,
-        // from its end down since the two places overlap (these
-        // instructions lie below where the move writes), then on at the
-        // linked place with CS the PSP's segment.
+        // In 8086 code alone until the processor is known. DOS has loaded
+        // the image where it runs, and CS, DS, ES and SS all hold the PSP's
+        // segment (the header's CS and SS are FFF0h: the load segment less
+        // the PSP's 10h paragraphs) with SP at the stack's top. The
+        // resident part's data is in the image, zero.
         .arch   i8086
-        mov     $__tavrel_image_end - 1, %di
-        mov     %di, %si
-        sub     $__tavrel_move_distance, %si
-        mov     $__tavrel_move_length, %cx
-        std
-        rep movsb
-        cld
-        mov     %ds, %ax
-        push    %ax
-        mov     $moved, %ax
-        push    %ax
-        lret
-moved:
-        // The resident part's data to zero.
-        mov     $__tavrel_resident_bss_start, %di
-        mov     $tavrel_resident_end, %cx
-        sub     %di, %cx
-        xor     %al, %al
-        rep stosb
         // The processor: bits 12 to 15 of FLAGS cannot be cleared on an
         // 8086 or 8088 and cannot be set on an 80286 in real mode.
 #ifdef TAVREL_FORCE_OLD_CPU
@@ -75,25 +53,29 @@ old_cpu_text:
 #undef i386
         .arch   i386
 cpu_ok:
-        mov     %cs, %ax
-        cli
-        mov     %ax, %ss
-        mov     $__tavrel_stack_top, %esp
-        sti
+        // The compiler's code addresses the stack through ESP.
+        movzwl  %sp, %esp
         cld
         // BSS to zero, four bytes at a time (it starts and ends on a
         // paragraph).
         mov     $__tavrel_bss_start, %di
-        mov     $__tavrel_bss_end, %cx
-        sub     %di, %cx
-        shr     $2, %cx
+        mov     $__tavrel_bss_dwords, %cx
         xor     %eax, %eax
         rep stosl
-        // Keep one 64 KiB segment and give the rest back, so that child
-        // programs can be loaded (ES is the PSP's segment).
-        mov     $0x4A00, %ax
-        mov     $0x1000, %bx
-        int     $0x21
+        // The run's own Ctrl-C and critical-error entries, for the whole
+        // run: one 32-bit store each into the vector table. DOS keeps the
+        // caller's in the PSP and puts them back from there when the
+        // process ends; the resident part puts them in force around a
+        // child.
+        mov     %ax, %fs
+        mov     %cs, %ax
+        shl     $16, %eax
+        mov     $TavrelInt23Entry, %ax
+        movl    %eax, %fs:0x8C
+        mov     $TavrelInt24Entry, %ax
+        movl    %eax, %fs:0x90
+        // DOS gave the program one 64 KiB segment (the header's minimum
+        // and maximum allocation), so child programs can be loaded.
         calll   TavrelDosStart
         mov     $0x4C, %ah
         int     $0x21
@@ -175,6 +157,10 @@ int24_ss:       .skip 2
 int24_ax:       .skip 2
 exec_ss:        .skip 2
 int24_answer:   .skip 1
+
+        // The critical-error entry's stack: never read before written, so
+        // not cleared at the start.
+        .section .noinit, "aw", @nobits
         .balign 4
 int24_stack:    .skip 512
 int24_stack_top:

@@ -45,9 +45,8 @@ resident_int24:
 1:      iret
 
 // Called just before 4B00h: the caller's Ctrl-C and critical-error vectors
-// in force, so that the child inherits them (tavrel_caller_int23 and
-// tavrel_caller_int24; a zero critical-error vector: the caller's is in
-// force already). Each vector is one 32-bit store, which no interrupt sees
+// in force (tavrel_caller_int23 and tavrel_caller_int24), so that the child
+// inherits them. Each vector is one 32-bit store, which no interrupt sees
 // half done. Keeps every register and the flags.
         .globl  TavrelGiveVectors
 TavrelGiveVectors:
@@ -59,19 +58,16 @@ TavrelGiveVectors:
         movl    %cs:tavrel_caller_int23, %eax
         movl    %eax, %es:0x8C
         movl    %cs:tavrel_caller_int24, %eax
-        test    %eax, %eax
-        jz      1f
         movl    %eax, %es:0x90
-1:      popl    %eax
+        popl    %eax
         pop     %es
         popf
         ret
 
 // Called right after 4B00h returns, before any DOS call: the run's Ctrl-C
-// entry and the critical-error entry above in force; the critical-error
-// vector found there (the caller's, which DOS put back from the child's
-// PSP) is kept in tavrel_child_int24 for the C++ side to put back. Keeps
-// every register and the flags.
+// entry and the critical-error entry above in force, in place of the
+// caller's, which DOS put back from the child's PSP. Keeps every register
+// and the flags.
         .globl  TavrelTakeVectors
 TavrelTakeVectors:
         pushf
@@ -79,8 +75,6 @@ TavrelTakeVectors:
         pushl   %eax
         xor     %ax, %ax
         mov     %ax, %es
-        movl    %es:0x90, %eax
-        movl    %eax, %cs:tavrel_child_int24
         mov     %cs, %ax
         shl     $16, %eax
         mov     $TavrelInt23Entry, %ax
@@ -561,10 +555,11 @@ TavrelXmsCall:
         popl    %ebx
         retl
 
-        // The resident part's data: zero at start, so not stored in the
-        // file (the linker script places it just past the resident code,
-        // and the start-up code makes room for it and clears it).
-        .section .bss.resident, "aw", @nobits
+        // The resident part's data: stored in the file (zero), so that DOS
+        // loads the whole image where it runs; the fields that are read
+        // before anything writes them (the Ctrl-C flag, log_owner,
+        // log_cut, the XMS entry) start at zero.
+        .section .data.resident, "aw", @progbits
         .balign 4
         .globl  tavrel_swap_xms_entry, tavrel_swap_handle
         .globl  tavrel_swap_length, tavrel_swap_resident_paragraphs
@@ -574,7 +569,7 @@ TavrelXmsCall:
         .globl  tavrel_swap_ems_frame, tavrel_swap_ems_pages
         .globl  tavrel_swap_open, tavrel_swap_log_drive, tavrel_swap_owner
         .globl  tavrel_caller_int23, tavrel_caller_int24
-        .globl  tavrel_child_int24, tavrel_break_requested
+        .globl  tavrel_break_requested
 tavrel_swap_xms_entry:          .skip 4
 tavrel_swap_ems_frame:          .skip 2
 tavrel_swap_ems_pages:          .skip 2
@@ -596,7 +591,6 @@ move_to_handle: .skip 2
 move_to_offset: .skip 4
 tavrel_caller_int23: .skip 4
 tavrel_caller_int24: .skip 4
-tavrel_child_int24: .skip 4
 log_end:        .skip 4
 tavrel_swap_block:  .skip 14
 tavrel_swap_line_length: .skip 2

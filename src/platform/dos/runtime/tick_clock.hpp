@@ -20,4 +20,8 @@ struct TimeOfDay {
 // last second.
 TimeOfDay TimeOfDayFromTicks(std::uint32_t ticks);
 
+// Milliseconds = ticks * 65,536,000 / 1,193,180, rounded down, modulo 2^32
+// (a count of ticks over the days, for measuring time spans).
+std::uint32_t MillisecondsFromTicks(std::uint32_t ticks);
+
 }  // namespace tavrel::dos

@@ -34,5 +34,17 @@ TEST(TickClockTest, SecondsAreRoundedDownAndTheDayEndsAt235959) {
   }
 }
 
+// The milliseconds of a count of ticks as the 64-bit product gives them,
+// whatever the count, wrapping as it does.
+TEST(TickClockTest, MillisecondsAreTheTicksScaledAndRoundedDown) {
+  for (const std::uint32_t ticks :
+       {0u, 1u, 18u, 19u, 298294u, 298295u, 298296u, 0x1800AFu, kTicksPerDay,
+        2 * kTicksPerDay + 12345, 78187493u, 78187494u, 0xFFFFFFFFu}) {
+    const auto expected =
+        static_cast<std::uint32_t>(std::uint64_t{ticks} * 65536000 / 1193180);
+    EXPECT_EQ(MillisecondsFromTicks(ticks), expected) << ticks;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel::dos
