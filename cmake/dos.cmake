@@ -6,8 +6,10 @@ enable_language(ASM)
 
 set(TAVREL_DOS_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime)
 set(TAVREL_DOS_LINKER_SCRIPT ${TAVREL_DOS_RUNTIME_DIR}/tavrel.ld)
-# The program may not grow past this; it shares one 64 KiB segment with
-# its data, heap and stack.
+# What DOS loads for every run may not grow past TAVREL_DOS_MAX_LOAD, nor
+# the whole file, the overlay included, past TAVREL_DOS_MAX_SIZE
+# (cmake/check_dos_size.cmake).
+set(TAVREL_DOS_MAX_LOAD 32768)
 set(TAVREL_DOS_MAX_SIZE 45000)
 
 set(TAVREL_DOS_RUNTIME_SOURCES
@@ -95,7 +97,8 @@ add_custom_command(TARGET tavrel_dos POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DFILES=$<TARGET_FILE:tavrel_dos> -DNM=${CMAKE_NM}
     -P ${CMAKE_SOURCE_DIR}/cmake/check_no_float.cmake
   COMMAND ${CMAKE_COMMAND} -DEXE=${CMAKE_BINARY_DIR}/TAVREL.EXE
-    -DMAX_SIZE=${TAVREL_DOS_MAX_SIZE}
+    -DELF=$<TARGET_FILE:tavrel_dos> -DNM=${CMAKE_NM}
+    -DMAX_LOAD=${TAVREL_DOS_MAX_LOAD} -DMAX_SIZE=${TAVREL_DOS_MAX_SIZE}
     -P ${CMAKE_SOURCE_DIR}/cmake/check_dos_size.cmake
   BYPRODUCTS ${CMAKE_BINARY_DIR}/TAVREL.EXE
   VERBATIM)
