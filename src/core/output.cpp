@@ -9,12 +9,8 @@ namespace tavrel {
 
 void OutputItem::AppendTo(ShortText& line) const {
   if (is_number_) {
-    // A sign place, the digits, one blank.
-    char text[kLongestDecimal + 2];
-    char* end = text;
-    if (number_ >= 0) *end++ = ' ';
-    end = WriteDecimal(number_, end);
-    *end++ = ' ';
+    char text[kLongestNumberText];
+    const char* end = WriteNumberText(number_, text);
     line.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
     return;
   }

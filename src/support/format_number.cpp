@@ -49,12 +49,16 @@ void AppendTwoDigits(std::string& out, unsigned value) {
   out.push_back(static_cast<char>('0' + value % 10));
 }
 
+char* WriteNumberText(std::int64_t value, char* out) {
+  if (value >= 0) *out++ = ' ';
+  out = WriteDecimal(value, out);
+  *out++ = ' ';
+  return out;
+}
+
 std::string FormatNumber(std::int64_t value) {
-  std::string text;
-  if (value >= 0) text.push_back(' ');
-  AppendDecimal(text, value);
-  text.push_back(' ');
-  return text;
+  char text[kLongestNumberText];
+  return std::string(text, WriteNumberText(value, text));
 }
 
 }  // namespace tavrel

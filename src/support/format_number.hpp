@@ -22,6 +22,11 @@ inline constexpr std::size_t kLongestDecimal = 20;
 // Writes what AppendDecimal appends to `out`; gives where it ends.
 char* WriteDecimal(std::int64_t value, char* out);
 
+// The longest text WriteNumberText writes.
+inline constexpr std::size_t kLongestNumberText = kLongestDecimal + 1;
+// Writes what FormatNumber gives to `out`; gives where it ends.
+char* WriteNumberText(std::int64_t value, char* out);
+
 // Appends the last two decimal digits of `value`, tens first: 7 gives "07".
 void AppendTwoDigits(std::string& out, unsigned value);
 
