@@ -128,7 +128,7 @@ Int21Kernel::AppendFile* Int21Kernel::AppendFileOf(Handle handle) {
 
 DosError Int21Kernel::SeekToEndForAppend(Handle handle) {
   const AppendFile* file = AppendFileOf(handle);
-  if (file == nullptr || file->at_end) return DosError::kNone;
+  if (file == nullptr || file->AtEnd()) return DosError::kNone;
   return Seek(handle, 0, SeekOrigin::kEnd).error;
 }
 
@@ -140,7 +140,6 @@ void Int21Kernel::CloseAppendFiles() {
       file.path = QualifiedName(file.path, file.handle);
       file.qualified = true;
     }
-    file.at_end = false;
     file.end_known = false;
     Registers in;
     in.ax = 0x3E00;
@@ -223,7 +222,6 @@ void Int21Kernel::NoteWritten(Handle handle) {
   // Written where the file ended (an appending handle seeks there first):
   // it ends where the write left the position.
   if (AppendFile* file = AppendFileOf(handle)) {
-    file->at_end = true;
     file->end_known = true;
     file->to_end = 0;
   }
@@ -275,7 +273,6 @@ DosResult<std::size_t> Int21Kernel::Read(Handle handle, char* buffer,
     // it; any other leaves the position's place unknown.
     file->end_known = file->end_known && !out.carry && out.ax <= file->to_end;
     file->to_end -= file->end_known ? out.ax : 0;
-    file->at_end = file->end_known && file->to_end == 0;
   }
   if (out.carry) return {ErrorOf(out), 0};
   return {DosError::kNone, out.ax};
@@ -297,7 +294,6 @@ DosResult<std::uint64_t> Int21Kernel::Seek(Handle handle, std::int64_t offset,
   if (AppendFile* file = AppendFileOf(handle)) {
     file->end_known = !out.carry && origin == SeekOrigin::kEnd && offset <= 0;
     file->to_end = static_cast<std::uint32_t>(-offset);
-    file->at_end = file->end_known && offset == 0;
   }
   if (out.carry) return {ErrorOf(out), 0};
   return {DosError::kNone, std::uint64_t{out.dx} << 16 | out.ax};

@@ -196,11 +196,12 @@ class Int21Kernel final : public AllRoles {
     Handle handle = -1;  // -1: a free entry
     std::uint16_t open_function = 0;
     bool qualified = false;  // `path` is the fully qualified name
-    bool at_end = false;
     // After a seek from the end: the bytes from the position to that end.
     std::uint32_t to_end = 0;
     bool end_known = false;
     DosPath path;
+    // The position is where the file ended at the last call on it.
+    bool AtEnd() const { return end_known && to_end == 0; }
   };
   // The name DOS resolves `path` to (function 60h: drive, directory,
   // SUBST and network forms resolved), up to 127 bytes; `path` itself for
