@@ -61,7 +61,6 @@ void Int21Kernel::ClaimDrive(std::uint8_t drive) {
   // AL 0: no other letter shares the drive; else the letter that owns it.
   const std::uint8_t owner = static_cast<std::uint8_t>(map.ax);
   if (map.carry || owner == 0 || owner == drive) return;
-  const std::uint8_t wanted = drive;
   // The owner before the run's first claim on this physical drive is the
   // one given back: a claim that takes over from an earlier one of ours
   // keeps its owner.
@@ -72,11 +71,11 @@ void Int21Kernel::ClaimDrive(std::uint8_t drive) {
     if (claim.letter == 0 && free == nullptr) free = &claim;
   }
   if (earlier != nullptr) {
-    earlier->letter = wanted;
+    earlier->letter = drive;
   } else if (free != nullptr) {
-    *free = {wanted, owner};
+    *free = {drive, owner};
   }
-  SetOwner(wanted);
+  SetOwner(drive);
 }
 
 void Int21Kernel::ClaimDriveOf(std::string_view path) {
