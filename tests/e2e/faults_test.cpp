@@ -569,11 +569,14 @@ TEST_F(LogFaultTest, FourDescriptorsAreEnoughForAnEntryInLocalTime) {
   const std::string zone = std::string(":") + kZone;
   ::setenv("TZ", zone.c_str(), 1);
   ::tzset();
-  // The date and time line as the zone gives it now.
+  // The date and time line as the zone gives it now, read from the clock
+  // the program reads (time() may lag it by a tick, a second behind just
+  // after a second begins).
   const auto now = [] {
-    const time_t seconds = ::time(nullptr);
+    struct timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
     struct tm local {};
-    ::localtime_r(&seconds, &local);
+    ::localtime_r(&clock.tv_sec, &local);
     char text[32];
     std::strftime(text, sizeof text, "%m-%d-%Y %H:%M:%S", &local);
     return std::string(text);
